@@ -1,0 +1,145 @@
+// Runs the built tool as a child process with pipes for its three streams.
+
+#include "tool_runner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+ScratchDir::ScratchDir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "stationedit-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a scratch directory");
+  }
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::PathOf(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file.flush()) throw std::runtime_error("cannot write " + name);
+}
+
+std::optional<std::string> ScratchDir::Read(const std::string& name) const {
+  std::ifstream file(PathOf(name), std::ios::binary);
+  if (!file.is_open()) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> ScratchDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+void Drain(int out_fd, int err_fd, ToolRun& run) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[65536];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+ToolRun Run(const ScratchDir& dir, const std::string& keys, RunLimits limits,
+            const std::vector<std::string>& arguments) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
+      pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  std::vector<char*> argv;
+  std::string program = STATIONEDIT_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> args = arguments;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    if (limits.file_size != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = {limits.file_size, limits.file_size};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.open_files != RLIM_INFINITY) {
+      rlimit limit = {limits.open_files, limits.open_files};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // Keys are few, so they fit in the pipe without waiting for the reader.
+  signal(SIGPIPE, SIG_IGN);
+  if (!keys.empty() && write(in[1], keys.data(), keys.size()) < 0) {
+    // The tool may have ended before reading all its keys.
+  }
+  close(in[1]);
+  ToolRun run;
+  Drain(out[0], err[0], run);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+}  // namespace
+
+ToolRun RunTool(const ScratchDir& dir, const std::string& keys,
+                RunLimits limits) {
+  return Run(dir, keys, limits, {});
+}
+
+ToolRun RunToolWithArguments(const ScratchDir& dir, const std::string& keys,
+                             const std::vector<std::string>& arguments) {
+  return Run(dir, keys, {}, arguments);
+}

@@ -1,0 +1,54 @@
+// Running the built stationedit in a scratch directory, as a user would.
+
+#ifndef STATIONEDIT_TESTS_TOOL_RUNNER_H_
+#define STATIONEDIT_TESTS_TOOL_RUNNER_H_
+
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(const std::string& name) const;
+  void Write(const std::string& name, const std::string& bytes) const;
+  // The file's bytes, or nothing when it does not exist.
+  std::optional<std::string> Read(const std::string& name) const;
+  // The names in the directory, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+struct ToolRun {
+  std::string out;  // Everything written to standard output.
+  std::string err;  // Everything written to standard error.
+  int exit_code = -1;  // -1 when a signal ended the process.
+  int signal = 0;
+};
+
+struct RunLimits {
+  rlim_t file_size = RLIM_INFINITY;  // SIGXFSZ is ignored under a limit.
+  rlim_t open_files = RLIM_INFINITY;
+};
+
+// Runs the tool in `dir` with `keys` on a pipe as its standard input, which
+// is closed after the last key.
+ToolRun RunTool(const ScratchDir& dir, const std::string& keys,
+                RunLimits limits = {});
+
+// The command-line arguments to pass, for the test that they change nothing.
+ToolRun RunToolWithArguments(const ScratchDir& dir, const std::string& keys,
+                             const std::vector<std::string>& arguments);
+
+#endif  // STATIONEDIT_TESTS_TOOL_RUNNER_H_
