@@ -7,22 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "fixtures.h"
 #include "terminal.h"
 #include "tool_runner.h"
 
 namespace {
-
-const char kMenu[] =
-    "\n\n"
-    "         Halvorine\n"
-    "    Pellucor Station Database Edit Tool\n"
-    "                Version 1.0, 6/28/04 \n"
-    "\n"
-    "====================Menu Options====================\n"
-    "   R = Read STATIONS.DB file to STATIONS.csv file\n"
-    "   W = Write STATIONS.csv file to STATIONS.DB file\n"
-    "   E = Exit from Menu\n"
-    "\n";
 
 class ScriptedKeys : public KeySource {
  public:

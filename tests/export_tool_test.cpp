@@ -1,0 +1,153 @@
+// Key R in the built program: the console, the sheet it leaves, and what
+// it leaves when something fails.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "console.h"
+#include "fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+const std::string kExportRun =
+    "Wiping the pre-existing .csv file.\n"
+    "\n"
+    "Reading records from STATIONS.DB file into STATIONS.csv file\n" +
+    std::string(512, '.');
+
+const std::vector<std::string> kSheetNames = {"STATIONS.DB", "STATIONS.csv"};
+
+TEST(ExportToolTest, FullDatabaseGivesExactConsoleAndSheet) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  ToolRun run = RunTool(dir, "RE");
+  EXPECT_EQ(run.out, kMenu + kExportRun + kMenu + "Exiting Program\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+  EXPECT_EQ(dir.Names(), kSheetNames);
+}
+
+TEST(ExportToolTest, SecondExportGivesTheSameSheetAndOldContentIsGone) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", ValidSheet() + ValidSheet() + "other content");
+  ToolRun run = RunTool(dir, "rRe");
+  EXPECT_EQ(run.out, kMenu + kExportRun + kMenu + kExportRun + kMenu +
+                         "Exiting Program\n");
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+}
+
+TEST(ExportToolTest, BadStatusByteShowsItsErrorTokenWithoutAMessage) {
+  ScratchDir dir;
+  std::string db = ValidDatabase();
+  db[48] = 7;  // OnLine of record 0
+  dir.Write("STATIONS.DB", db);
+  ToolRun run = RunTool(dir, "RE");
+  EXPECT_EQ(run.out, kMenu + kExportRun + kMenu + "Exiting Program\n");
+  std::string sheet = *dir.Read("STATIONS.csv");
+  std::string first_line = sheet.substr(0, sheet.find("\r\n"));
+  EXPECT_NE(first_line.find(",error in online/offline,"), std::string::npos)
+      << first_line;
+}
+
+TEST(ExportToolTest, MissingDatabaseStopsAndLeavesTheSheetAlone) {
+  for (bool sheet_exists : {false, true}) {
+    ScratchDir dir;
+    if (sheet_exists) dir.Write("STATIONS.csv", "old sheet\r\n");
+    ToolRun run = RunTool(dir, "R");
+    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB")));
+    EXPECT_EQ(run.exit_code, 1);
+    if (sheet_exists) {
+      EXPECT_EQ(dir.Read("STATIONS.csv"), "old sheet\r\n");
+    } else {
+      EXPECT_TRUE(dir.Names().empty());
+    }
+  }
+}
+
+TEST(ExportToolTest, PauseTakesOneKeyThenTheProgramEnds) {
+  ScratchDir dir;
+  // The E is taken by the pause, not by the menu: no "Exiting Program".
+  ToolRun run = RunTool(dir, "RE");
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB")));
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+TEST(ExportToolTest, SheetThatIsADirectoryCannotBeOpened) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  ASSERT_EQ(mkdir(dir.PathOf("STATIONS.csv").c_str(), 0755), 0);
+  ToolRun run = RunTool(dir, "R");
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.csv")));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dir.Names(), kSheetNames);
+}
+
+TEST(ExportToolTest, ReadOnlySheetCannotBeOpened) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root writes to a read-only file; the directory and "
+                    "file-size cases cover this path for root";
+  }
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", "read only\r\n");
+  chmod(dir.PathOf("STATIONS.csv").c_str(), 0444);
+  ToolRun run = RunTool(dir, "R");
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.csv")));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dir.Read("STATIONS.csv"), "read only\r\n");
+  EXPECT_EQ(dir.Names(), kSheetNames);
+}
+
+TEST(ExportToolTest, WriteThatFailsPartWayLeavesTheOldSheet) {
+  for (bool sheet_exists : {true, false}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", ValidDatabase());
+    if (sheet_exists) dir.Write("STATIONS.csv", "old sheet\r\n");
+    ToolRun run = RunTool(dir, "R", {.file_size = 20000});
+    EXPECT_EQ(run.out, kMenu + kExportRun +
+                           FatalStopText(CouldNotWriteLines("STATIONS.csv")));
+    EXPECT_EQ(run.exit_code, 1);
+    if (sheet_exists) {
+      EXPECT_EQ(dir.Read("STATIONS.csv"), "old sheet\r\n");
+      EXPECT_EQ(dir.Names(), kSheetNames);
+    } else {
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"STATIONS.DB"});
+    }
+  }
+}
+
+TEST(ExportToolTest, ReplacedSheetKeepsItsPermissionBits) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", "old\r\n");
+  chmod(dir.PathOf("STATIONS.csv").c_str(), 0640);
+  ASSERT_EQ(RunTool(dir, "RE").exit_code, 0);
+  struct stat st;
+  ASSERT_EQ(stat(dir.PathOf("STATIONS.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+}
+
+TEST(ExportToolTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  ASSERT_EQ(mkdir(dir.PathOf("shared").c_str(), 0755), 0);
+  dir.Write("shared/sheet.csv", "old\r\n");
+  ASSERT_EQ(symlink("shared/sheet.csv", dir.PathOf("STATIONS.csv").c_str()), 0);
+  ASSERT_EQ(RunTool(dir, "RE").exit_code, 0);
+  struct stat st;
+  ASSERT_EQ(lstat(dir.PathOf("STATIONS.csv").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.Read("shared/sheet.csv"), ValidSheet());
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv", "shared"}));
+}
+
+}  // namespace

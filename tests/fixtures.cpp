@@ -1,0 +1,102 @@
+// Builds the test station tables.
+
+#include "fixtures.h"
+
+#include <cstring>
+
+const char kMenu[] =
+    "\n\n"
+    "         Halvorine\n"
+    "    Pellucor Station Database Edit Tool\n"
+    "                Version 1.0, 6/28/04 \n"
+    "\n"
+    "====================Menu Options====================\n"
+    "   R = Read STATIONS.DB file to STATIONS.csv file\n"
+    "   W = Write STATIONS.csv file to STATIONS.DB file\n"
+    "   E = Exit from Menu\n"
+    "\n";
+
+std::string FatalStopText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text + "Press any key to continue . . . \n";
+}
+
+StationRecord MakeStation(int index, std::string_view user_id,
+                          std::string_view label1, std::string_view label2,
+                          char bed1, char bed2) {
+  StationRecord record;
+  record.StationNumber = static_cast<uint16_t>(index);
+  record.Port = static_cast<uint8_t>(index / 64);
+  record.PortPosition = static_cast<uint8_t>(index % 64);
+  std::memcpy(record.UserId, user_id.data(), std::min<size_t>(user_id.size(), 4));
+  std::memcpy(record.Label1, label1.data(), std::min<size_t>(label1.size(), 16));
+  std::memcpy(record.Label2, label2.data(), std::min<size_t>(label2.size(), 16));
+  record.Bed1[0] = bed1;
+  record.Bed2[0] = bed2;
+  return record;
+}
+
+std::string BytesOf(const StationRecord& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+namespace {
+
+const char kIdChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+StationRecord ValidStation(int i) {
+  // UserIds: four characters, unique, some with leading zeros.
+  std::string id = {i % 3 == 0 ? '0' : 'W', kIdChars[i / 62], kIdChars[i % 62],
+                    kIdChars[(i * 3) % 10]};
+  std::string label1 = "ROOM " + std::to_string(100 + i);
+  std::string label2 = i % 5 == 0 ? std::string(16, ' ')
+                                  : "WING " + std::string(1, 'A' + i % 4) +
+                                        " BED " + std::to_string(i % 7);
+  StationRecord record =
+      MakeStation(i, id, label1, label2, i % 2 ? 'A' : '1', i % 2 ? 'B' : '2');
+  record.OnLine = static_cast<uint8_t>(i % 2);
+  record.Priority = static_cast<uint8_t>(i % 3);
+  record.Privacy = static_cast<uint8_t>((i / 2) % 2);
+  record.PagingEnabled = static_cast<uint8_t>((i / 3) % 2);
+  record.LetterMask = static_cast<uint16_t>(i * 2654435761u >> 16);
+  return record;
+}
+
+}  // namespace
+
+std::string ValidDatabase() {
+  std::string db;
+  for (int i = 0; i < kRecordCount; ++i) db += BytesOf(ValidStation(i));
+  return db;
+}
+
+std::string ValidSheet() { return SheetLines(kRecordCount); }
+
+std::string SheetLines(int count) {
+  std::string sheet;
+  for (int i = 0; i < count; ++i) {
+    const StationRecord r = ValidStation(i);
+    sheet += std::to_string(r.Port + 1) + "," +
+             std::to_string(r.PortPosition) + "," +
+             std::string(r.UserId, 4) + ",";
+    auto label = [](const char* l) {
+      std::string s(l, 16);
+      if (s == std::string(16, ' ')) return std::string("16CharLabelBlank");
+      return s;
+    };
+    sheet += label(r.Label1) + "," + label(r.Label2) + ",";
+    sheet += std::string(1, r.Bed1[0]) + "," + std::string(1, r.Bed2[0]) + ",";
+    const char* online[] = {"offline", "online"};
+    const char* priority[] = {"routine", "pers attn", "priority"};
+    const char* privacy[] = {"non-private", "private"};
+    const char* paging[] = {"paging disabled", "paging enabled"};
+    sheet += std::string(online[r.OnLine]) + "," + priority[r.Priority] + "," +
+             privacy[r.Privacy] + "," + paging[r.PagingEnabled] + ",";
+    for (int bit = 0; bit < 16; ++bit) {
+      if (r.LetterMask & (1u << bit)) sheet += static_cast<char>('A' + bit);
+    }
+    sheet += "\r\n";
+  }
+  return sheet;
+}

@@ -1,0 +1,38 @@
+// Station tables for the tests: records, whole databases and sheets.
+
+#ifndef STATIONEDIT_TESTS_FIXTURES_H_
+#define STATIONEDIT_TESTS_FIXTURES_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stationrecord.h"
+
+// A record with the given character fields (copied byte for byte) and the
+// place of station `index`; every status is 0 and no letter is set.
+StationRecord MakeStation(int index, std::string_view user_id,
+                          std::string_view label1, std::string_view label2,
+                          char bed1, char bed2);
+
+// The banner and menu, with the two line ends before them.
+extern const char kMenu[];
+
+// What a fatal stop with these lines shows, its pause prompt included.
+std::string FatalStopText(const std::vector<std::string>& lines);
+
+// The bytes of a record.
+std::string BytesOf(const StationRecord& record);
+
+// A complete database of 512 valid stations with unique UserIds, varied
+// labels, beds, statuses and letter sets: what an import of
+// ValidSheet() gives.
+std::string ValidDatabase();
+
+// The sheet an export of ValidDatabase() gives.
+std::string ValidSheet();
+
+// The first `count` lines of ValidSheet().
+std::string SheetLines(int count);
+
+#endif  // STATIONEDIT_TESTS_FIXTURES_H_
