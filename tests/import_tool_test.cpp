@@ -1,0 +1,189 @@
+// Key W in the built program: the console, the database it leaves, and
+// what it leaves when the sheet is refused or something fails.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "console.h"
+#include "fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+const std::string kImportRun =
+    "Wiping the pre-existing binary file.\n"
+    "\n"
+    "Writing records from STATIONS.csv file into STATIONS.DB file\n" +
+    std::string(512, '.');
+
+const std::string kOldDatabase = "an old database of the wrong size";
+
+const std::vector<std::string> kBothFiles = {"STATIONS.DB", "STATIONS.csv"};
+
+TEST(ImportToolTest, SheetGivesExactConsoleAndDatabase) {
+  ScratchDir dir;
+  dir.Write("STATIONS.csv", ValidSheet());
+  dir.Write("STATIONS.DB", kOldDatabase);
+  ToolRun run = RunTool(dir, "WE");
+  EXPECT_EQ(run.out, kMenu + kImportRun + kMenu + "Exiting Program\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+  EXPECT_EQ(dir.Names(), kBothFiles);
+}
+
+TEST(ImportToolTest, MissingDatabaseIsCreated) {
+  ScratchDir dir;
+  dir.Write("STATIONS.csv", ValidSheet());
+  ToolRun run = RunTool(dir, "w");
+  EXPECT_EQ(run.out, kMenu + kImportRun + kMenu + "Exiting Program\n");
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+}
+
+TEST(ImportToolTest, ExportThenImportGivesTheDatabaseBack) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  ToolRun run = RunTool(dir, "RWRE");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+  EXPECT_EQ(dir.Names(), kBothFiles);
+}
+
+TEST(ImportToolTest, FieldMessagesFollowTheRowOfMarks) {
+  ScratchDir dir;
+  // Station 1 (record 1) loses its bed; the message starts on the marks'
+  // row, after record 0's mark.
+  std::string sheet = ValidSheet();
+  size_t line1 = sheet.find("\r\n") + 2;
+  size_t bed1 = line1;
+  for (int comma = 0; comma < 5; ++comma) bed1 = sheet.find(',', bed1) + 1;
+  sheet[bed1] = '#';
+  dir.Write("STATIONS.csv", sheet);
+  ToolRun run = RunTool(dir, "WE");
+  const std::string wiping = kImportRun.substr(0, kImportRun.size() - 512);
+  EXPECT_EQ(run.out, kMenu + wiping + "." +
+                         "ERROR in Bed1 assignment in record #: 1, setting to "
+                         "default of 1\n" +
+                         std::string(511, '.') + kMenu + "Exiting Program\n");
+}
+
+TEST(ImportToolTest, MissingSheetGivesTheTwoLineStop) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", kOldDatabase);
+  ToolRun run = RunTool(dir, "W");
+  EXPECT_EQ(run.out, kMenu + FatalStopText({"ERROR could not find STATIONS.csv file!",
+                                           "Verify that file is in same "
+                                           "directory with program."}));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string sheet;
+  std::vector<std::string> report;
+};
+
+std::string SheetWithLines(const std::vector<std::pair<int, std::string>>& lines) {
+  std::string sheet = ValidSheet();
+  for (const auto& [number, text] : lines) {
+    size_t start = 0;
+    for (int i = 1; i < number; ++i) start = sheet.find("\r\n", start) + 2;
+    size_t end = sheet.find("\r\n", start) + 2;
+    sheet = sheet.substr(0, start) + text + sheet.substr(end);
+  }
+  return sheet;
+}
+
+std::string Line(const std::string& id, char bed1, char bed2) {
+  return "1,0," + id + ",L,L," + bed1 + "," + bed2 +
+         ",online,routine,private,paging enabled,\r\n";
+}
+
+TEST(ImportToolTest, DuplicatesAreRefusedAndTheDatabaseIsUntouched) {
+  const std::string exiting = "Program exiting to allow user to correct.";
+  const std::string nul_key("\0\0\0\0 \0 \0", 8);
+  const RefusedCase cases[] = {
+      {"records 2, 3 and 5 share a UserId and Bed1",
+       SheetWithLines({{2, Line("1234", 'A', 'B')},
+                       {3, Line("1234", 'A', 'C')},
+                       {5, Line("1234", 'A', 'D')}}),
+       {"ERROR duplicate UserId/Bed combination in record 2 with record 3",
+        "1234 A B", "1234 A C", exiting}},
+      {"beds match across columns",
+       SheetWithLines({{40, Line("ab12", 'A', 'B')}, {41, Line("ab12", 'B', 'C')},
+                       {42, Line("AB12", 'A', 'B')}}),
+       {"ERROR duplicate UserId/Bed combination in record 40 with record 41",
+        "ab12 A B", "ab12 B C", exiting}},
+      {"only four characters count",
+       SheetWithLines({{7, Line("1234A", 'A', 'B')}, {9, Line("1234B", 'C', 'A')}}),
+       {"ERROR duplicate UserId/Bed combination in record 7 with record 9",
+        "1234 A B", "1234 C A", exiting}},
+      {"an empty sheet", "",
+       {"ERROR duplicate UserId/Bed combination in record 1 with record 2",
+        nul_key, nul_key, exiting}},
+  };
+  for (const RefusedCase& c : cases) {
+    ScratchDir dir;
+    dir.Write("STATIONS.csv", c.sheet);
+    dir.Write("STATIONS.DB", kOldDatabase);
+    ToolRun run = RunTool(dir, "W");
+    EXPECT_EQ(run.out, kMenu + FatalStopText(c.report)) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase) << c.name;
+    EXPECT_EQ(dir.Names(), kBothFiles) << c.name;
+  }
+}
+
+TEST(ImportToolTest, DatabaseThatIsADirectoryCannotBeOpened) {
+  ScratchDir dir;
+  dir.Write("STATIONS.csv", ValidSheet());
+  ASSERT_EQ(mkdir(dir.PathOf("STATIONS.DB").c_str(), 0755), 0);
+  ToolRun run = RunTool(dir, "W");
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB")));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dir.Names(), kBothFiles);
+}
+
+TEST(ImportToolTest, WriteThatFailsPartWayLeavesTheOldDatabase) {
+  for (bool database_exists : {true, false}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.csv", ValidSheet());
+    if (database_exists) dir.Write("STATIONS.DB", kOldDatabase);
+    ToolRun run = RunTool(dir, "W", {.file_size = 50000});
+    EXPECT_EQ(run.out, kMenu + kImportRun +
+                           FatalStopText(CouldNotWriteLines("STATIONS.DB")));
+    EXPECT_EQ(run.exit_code, 1);
+    if (database_exists) {
+      EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);
+      EXPECT_EQ(dir.Names(), kBothFiles);
+    } else {
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"STATIONS.csv"});
+    }
+  }
+}
+
+TEST(ImportToolTest, ManyCyclesLeakNoFileDescriptor) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  std::string keys;
+  for (int i = 0; i < 200; ++i) keys += "RW";
+  ToolRun run = RunTool(dir, keys + "E", {.open_files = 16});
+  std::string expected = kMenu;
+  for (int i = 0; i < 200; ++i) {
+    expected += "Wiping the pre-existing .csv file.\n\nReading records from "
+                "STATIONS.DB file into STATIONS.csv file\n" +
+                std::string(512, '.') + kMenu + kImportRun + kMenu;
+  }
+  EXPECT_EQ(run.out, expected + "Exiting Program\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+  EXPECT_EQ(dir.Names(), kBothFiles);
+}
+
+}  // namespace
