@@ -1,0 +1,245 @@
+// The program on a pseudo-terminal: keys act without Enter and are not
+// echoed, and the terminal's mode is the same afterwards, whichever way the
+// program ends.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "console.h"
+#include "fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+// The menu as a terminal shows it: output processing turns "\n" into CR LF.
+std::string OnScreen(const std::string& text) {
+  std::string screen;
+  for (char c : text) {
+    if (c == '\n') screen += '\r';
+    screen += c;
+  }
+  return screen;
+}
+
+// The tool on the slave side of a new pseudo-terminal, as its session's
+// controlling terminal. The test keeps the slave open so that it can read
+// the terminal's mode after the tool has ended.
+class PtySession {
+ public:
+  // With `job_control`, the tool runs in a foreground process group of its
+  // own under a session leader, as under an interactive shell, so that
+  // Ctrl-Z can stop it.
+  PtySession(const ScratchDir& dir, bool job_control = false) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty");
+    }
+    tcgetattr(slave_, &before_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      close(master_);
+      if (chdir(dir.path().c_str()) != 0) _exit(127);
+      if (job_control) RunAsForegroundJob();
+      execl(STATIONEDIT_BINARY, STATIONEDIT_BINARY, nullptr);
+      _exit(127);
+    }
+  }
+
+  ~PtySession() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+
+  // Reads the screen until it holds `text`; false after five seconds.
+  bool WaitFor(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (screen_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd fd = {master_, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) screen_.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+
+  // Waits for the tool to end and returns its wait status.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = status;
+    return status;
+  }
+
+  termios Mode() const {
+    termios mode;
+    tcgetattr(slave_, &mode);
+    return mode;
+  }
+
+  const termios& ModeBefore() const { return before_; }
+  const std::string& screen() const { return screen_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  // In the session leader: starts the tool in a process group of its own,
+  // puts that group in the foreground and passes on how the tool ended.
+  static void RunAsForegroundJob() {
+    signal(SIGTTOU, SIG_IGN);
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_DFL);
+      execl(STATIONEDIT_BINARY, STATIONEDIT_BINARY, nullptr);
+      _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(0, job);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  termios before_;
+  std::string screen_;
+};
+
+void ExpectKeyMode(const termios& mode) {
+  EXPECT_FALSE(mode.c_lflag & ECHO);
+  EXPECT_FALSE(mode.c_lflag & ICANON);
+  EXPECT_TRUE(mode.c_lflag & ISIG) << "Ctrl-C must still work";
+  EXPECT_TRUE(mode.c_oflag & OPOST);
+}
+
+TEST(TerminalTest, KeyActsWithoutEnterIsNotEchoedAndTheModeIsRestored) {
+  ScratchDir dir;
+  PtySession tool(dir);
+  ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n"));
+  ExpectKeyMode(tool.Mode());
+  tool.Type("xE");
+  ASSERT_TRUE(tool.WaitFor("Exiting Program\r\n"));
+  int status = tool.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(tool.screen(), OnScreen(kMenu) + "Exiting Program\r\n");
+  EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
+}
+
+TEST(TerminalTest, FatalStopWaitsForOneKeyAndRestoresTheMode) {
+  ScratchDir dir;  // No STATIONS.DB: R stops.
+  PtySession tool(dir);
+  ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n"));
+  tool.Type("R");
+  ASSERT_TRUE(tool.WaitFor("Press any key to continue . . . "));
+  ExpectKeyMode(tool.Mode());
+  tool.Type("q");
+  int status = tool.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_TRUE(tool.WaitFor("continue . . . \r\n"));
+  EXPECT_EQ(tool.screen(),
+            OnScreen(kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB"))));
+  EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
+}
+
+TEST(TerminalTest, EndingSignalsRestoreTheMode) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool typed;  // Sent as a key (Ctrl-C) rather than with kill().
+  };
+  for (const Case& c : {Case{"Ctrl-C", SIGINT, true}, Case{"SIGTERM", SIGTERM, false},
+                        Case{"SIGHUP", SIGHUP, false}}) {
+    ScratchDir dir;
+    PtySession tool(dir);
+    ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n")) << c.name;
+    if (c.typed) {
+      tool.Type("\x03");
+    } else {
+      kill(tool.pid(), c.signal);
+    }
+    int status = tool.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name;
+    EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore())) << c.name;
+  }
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  size_t paren = text.rfind(')');
+  return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+}
+
+// The tool is the only child of the session leader.
+pid_t JobOf(pid_t leader) {
+  std::ifstream children("/proc/" + std::to_string(leader) + "/task/" +
+                         std::to_string(leader) + "/children");
+  pid_t job = -1;
+  children >> job;
+  return job;
+}
+
+bool WaitForState(pid_t pid, char state) {
+  for (int i = 0; i < 500; ++i) {
+    if (ProcessState(pid) == state) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST(TerminalTest, CtrlZRestoresTheModeAndResumingTakesKeysAgain) {
+  ScratchDir dir;
+  PtySession tool(dir, /*job_control=*/true);
+  ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n"));
+  pid_t job = JobOf(tool.pid());
+  ASSERT_GT(job, 0);
+  ExpectKeyMode(tool.Mode());
+  tool.Type("\x1a");
+  ASSERT_TRUE(WaitForState(job, 'T')) << "the tool did not stop";
+  EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
+  kill(job, SIGCONT);
+  ASSERT_TRUE(WaitForState(job, 'S'));
+  ExpectKeyMode(tool.Mode());
+  tool.Type("e");
+  ASSERT_TRUE(tool.WaitFor("Exiting Program\r\n"));
+  int status = tool.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
+}
+
+}  // namespace
