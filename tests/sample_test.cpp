@@ -1,0 +1,44 @@
+// The sample installation in examples/ is what the tool itself makes: its
+// sheet imports to its database and its database exports to its sheet.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+std::string SampleFile(const std::string& name) {
+  std::ifstream file(std::string(STATIONEDIT_SOURCE_DIR) + "/examples/" + name,
+                     std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+TEST(SampleTest, SheetImportsToTheDatabaseWithoutAMessage) {
+  ScratchDir dir;
+  dir.Write("STATIONS.csv", SampleFile("STATIONS.csv"));
+  ToolRun run = RunTool(dir, "WE");
+  EXPECT_EQ(run.out, kMenu +
+                         std::string("Wiping the pre-existing binary file.\n\n"
+                                     "Writing records from STATIONS.csv file "
+                                     "into STATIONS.DB file\n") +
+                         std::string(512, '.') + kMenu + "Exiting Program\n");
+  EXPECT_EQ(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB"));
+}
+
+TEST(SampleTest, DatabaseExportsToTheSheet) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+  ToolRun run = RunTool(dir, "RE");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.csv"), SampleFile("STATIONS.csv"));
+  EXPECT_EQ(SampleFile("STATIONS.DB").size(), 512u * 196);
+}
+
+}  // namespace
