@@ -44,6 +44,45 @@ TEST(ExportToolTest, SecondExportGivesTheSameSheetAndOldContentIsGone) {
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
 }
 
+// The sheet's lines, each without its CR LF.
+std::vector<std::string> Lines(const std::string& sheet) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end;
+       (end = sheet.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(sheet.substr(start, end - start));
+  }
+  return lines;
+}
+
+TEST(ExportToolTest, DatabasesOfOtherLengthsStillGive512Lines) {
+  const std::string valid = ValidDatabase();
+  const std::vector<std::string> valid_lines = Lines(ValidSheet());
+  struct Case {
+    const char* name;
+    std::string db;
+    int last_own_line;  // Lines after it repeat it.
+  };
+  for (const Case& c : {Case{"10 records", valid.substr(0, 10 * 196), 10},
+                        Case{"100 bytes", valid.substr(0, 100), 1},
+                        Case{"512 records and more", valid + "more", 512}}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", c.db);
+    ToolRun run = RunTool(dir, "RE");
+    EXPECT_EQ(run.out, kMenu + kExportRun + kMenu + "Exiting Program\n") << c.name;
+    std::vector<std::string> lines = Lines(*dir.Read("STATIONS.csv"));
+    ASSERT_EQ(lines.size(), 512u) << c.name;
+    for (int i = 0; i < 512; ++i) {
+      const std::string& expected =
+          lines[std::min(i, c.last_own_line - 1)];
+      ASSERT_EQ(lines[i], expected) << c.name << " line " << i + 1;
+      if (i < c.last_own_line && c.db.size() >= 196u * (i + 1)) {
+        ASSERT_EQ(lines[i], valid_lines[i]) << c.name << " line " << i + 1;
+      }
+    }
+    EXPECT_EQ(dir.Read("STATIONS.DB"), c.db) << "the export never writes it";
+  }
+}
+
 TEST(ExportToolTest, BadStatusByteShowsItsErrorTokenWithoutAMessage) {
   ScratchDir dir;
   std::string db = ValidDatabase();

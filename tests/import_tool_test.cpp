@@ -71,6 +71,31 @@ TEST(ImportToolTest, FieldMessagesFollowTheRowOfMarks) {
                          std::string(511, '.') + kMenu + "Exiting Program\n");
 }
 
+TEST(ImportToolTest, SheetOf511LinesGivesDefaultsForTheLastStation) {
+  ScratchDir dir;
+  std::string sheet = ValidSheet();
+  sheet.resize(sheet.rfind("\r\n", sheet.size() - 3) + 2);
+  dir.Write("STATIONS.csv", sheet);
+  ToolRun run = RunTool(dir, "WE");
+  const std::string wiping = kImportRun.substr(0, kImportRun.size() - 512);
+  EXPECT_EQ(run.out,
+            kMenu + wiping + std::string(511, '.') +
+                "ERROR in UserId of record #: 511, UserId set to 8863\n"
+                "ERROR in Bed1 assignment in record #: 511, setting to default of 1\n"
+                "ERROR in Bed2 assignment in record #: 511, setting to default of 2\n"
+                "ERROR in OnLine setting in record #: 511, status automatically set to offline.\n"
+                "ERROR in Priority setting in record #: 511, status automatically set to routine.\n"
+                "ERROR in Privacy setting in record #: 511, status automatically set to non-private.\n"
+                "Error in PagingEnabled setting in record #: 511, status automatically set to paging enabled.\n"
+                "." + kMenu + "Exiting Program\n");
+  std::string db = *dir.Read("STATIONS.DB");
+  ASSERT_EQ(db.size(), 512u * 196);
+  EXPECT_EQ(db.substr(0, 511 * 196), ValidDatabase().substr(0, 511 * 196));
+  StationRecord last = MakeStation(511, "8863", "", "", '1', '2');
+  last.PagingEnabled = 1;
+  EXPECT_EQ(db.substr(511 * 196), BytesOf(last));
+}
+
 TEST(ImportToolTest, MissingSheetGivesTheTwoLineStop) {
   ScratchDir dir;
   dir.Write("STATIONS.DB", kOldDatabase);
