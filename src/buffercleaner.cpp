@@ -49,4 +49,3 @@ void ReadField(SheetStream& sheet, char* buffer, char delimiter) {
   }
   // A line end met by a ',' read stays for the line's last read.
 }
-

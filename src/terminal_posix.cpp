@@ -1,8 +1,6 @@
 // The console on a POSIX system: the terminal's key mode, the signal
 // handlers that put the terminal back, and the file an interrupt removes.
 
-#include "terminal.h"
-
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "terminal.h"
 
 namespace {
 

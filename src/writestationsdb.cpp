@@ -30,9 +30,9 @@ const StatusRule kOnLineRule = {kOnLineTokens, 0,
 const StatusRule kPriorityRule = {kPriorityTokens, 0,
                                   "ERROR in Priority setting in record #: ",
                                   ", status automatically set to routine."};
-const StatusRule kPrivacyRule = {
-    kPrivacyTokens, 0, "ERROR in Privacy setting in record #: ",
-    ", status automatically set to non-private."};
+const StatusRule kPrivacyRule = {kPrivacyTokens, 0,
+                                 "ERROR in Privacy setting in record #: ",
+                                 ", status automatically set to non-private."};
 const StatusRule kPagingRule = {
     kPagingTokens, 1, "Error in PagingEnabled setting in record #: ",
     ", status automatically set to paging enabled."};
@@ -62,7 +62,8 @@ void SetUserId(char* field, int index, StationRecord& record,
     std::memset(field, '0', static_cast<size_t>(pad));
   }
   bool valid = true;
-  for (int i = 0; i < kUserIdSize; ++i) valid = valid && IsDigitOrLetter(field[i]);
+  for (int i = 0; i < kUserIdSize; ++i)
+    valid = valid && IsDigitOrLetter(field[i]);
   if (valid) {
     std::memcpy(record.UserId, field, kUserIdSize);
   } else {
@@ -90,8 +91,9 @@ void SetBed(const char* field, char (&bed)[2], int bed_number, int index,
     bed[0] = field[0];
   } else {
     bed[0] = static_cast<char>('0' + bed_number);
-    console << "ERROR in Bed" << bed_number << " assignment in record #: "
-            << index << ", setting to default of " << bed_number << std::endl;
+    console << "ERROR in Bed" << bed_number
+            << " assignment in record #: " << index
+            << ", setting to default of " << bed_number << std::endl;
   }
   bed[1] = '\0';
 }
@@ -164,8 +166,7 @@ void WriteStationsDB() {
 
   FileReplacer db_file(kDatabaseFile);
   if (!db_file.CheckWritable()) FatalStop(CouldNotFindLines(kDatabaseFile));
-  std::cout << "Wiping the pre-existing binary file." << std::endl
-            << std::endl;
+  std::cout << "Wiping the pre-existing binary file." << std::endl << std::endl;
   if (!db_file.OpenTemporary()) FatalStop(CouldNotFindLines(kDatabaseFile));
   std::cout << "Writing records from STATIONS.csv file into STATIONS.DB file"
             << std::endl;

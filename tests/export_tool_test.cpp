@@ -48,7 +48,8 @@ TEST(ExportToolTest, SecondExportGivesTheSameSheetAndOldContentIsGone) {
 std::vector<std::string> Lines(const std::string& sheet) {
   std::vector<std::string> lines;
   for (size_t start = 0, end;
-       (end = sheet.find("\r\n", start)) != std::string::npos; start = end + 2) {
+       (end = sheet.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
     lines.push_back(sheet.substr(start, end - start));
   }
   return lines;
@@ -68,12 +69,12 @@ TEST(ExportToolTest, DatabasesOfOtherLengthsStillGive512Lines) {
     ScratchDir dir;
     dir.Write("STATIONS.DB", c.db);
     ToolRun run = RunTool(dir, "RE");
-    EXPECT_EQ(run.out, kMenu + kExportRun + kMenu + "Exiting Program\n") << c.name;
+    EXPECT_EQ(run.out, kMenu + kExportRun + kMenu + "Exiting Program\n")
+        << c.name;
     std::vector<std::string> lines = Lines(*dir.Read("STATIONS.csv"));
     ASSERT_EQ(lines.size(), 512u) << c.name;
     for (int i = 0; i < 512; ++i) {
-      const std::string& expected =
-          lines[std::min(i, c.last_own_line - 1)];
+      const std::string& expected = lines[std::min(i, c.last_own_line - 1)];
       ASSERT_EQ(lines[i], expected) << c.name << " line " << i + 1;
       if (i < c.last_own_line && c.db.size() >= 196u * (i + 1)) {
         ASSERT_EQ(lines[i], valid_lines[i]) << c.name << " line " << i + 1;
@@ -186,7 +187,8 @@ TEST(ExportToolTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
   ASSERT_EQ(lstat(dir.PathOf("STATIONS.csv").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(dir.Read("shared/sheet.csv"), ValidSheet());
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv", "shared"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"STATIONS.DB",
+                                                   "STATIONS.csv", "shared"}));
 }
 
 }  // namespace

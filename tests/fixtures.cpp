@@ -29,9 +29,12 @@ StationRecord MakeStation(int index, std::string_view user_id,
   record.StationNumber = static_cast<uint16_t>(index);
   record.Port = static_cast<uint8_t>(index / 64);
   record.PortPosition = static_cast<uint8_t>(index % 64);
-  std::memcpy(record.UserId, user_id.data(), std::min<size_t>(user_id.size(), 4));
-  std::memcpy(record.Label1, label1.data(), std::min<size_t>(label1.size(), 16));
-  std::memcpy(record.Label2, label2.data(), std::min<size_t>(label2.size(), 16));
+  std::memcpy(record.UserId, user_id.data(),
+              std::min<size_t>(user_id.size(), 4));
+  std::memcpy(record.Label1, label1.data(),
+              std::min<size_t>(label1.size(), 16));
+  std::memcpy(record.Label2, label2.data(),
+              std::min<size_t>(label2.size(), 16));
   record.Bed1[0] = bed1;
   record.Bed2[0] = bed2;
   return record;
@@ -43,7 +46,8 @@ std::string BytesOf(const StationRecord& record) {
 
 namespace {
 
-const char kIdChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+const char kIdChars[] =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 StationRecord ValidStation(int i) {
   // UserIds: four characters, unique, some with leading zeros.
@@ -77,9 +81,8 @@ std::string SheetLines(int count) {
   std::string sheet;
   for (int i = 0; i < count; ++i) {
     const StationRecord r = ValidStation(i);
-    sheet += std::to_string(r.Port + 1) + "," +
-             std::to_string(r.PortPosition) + "," +
-             std::string(r.UserId, 4) + ",";
+    sheet += std::to_string(r.Port + 1) + "," + std::to_string(r.PortPosition) +
+             "," + std::string(r.UserId, 4) + ",";
     auto label = [](const char* l) {
       std::string s(l, 16);
       if (s == std::string(16, ' ')) return std::string("16CharLabelBlank");

@@ -78,16 +78,22 @@ TEST(ImportToolTest, SheetOf511LinesGivesDefaultsForTheLastStation) {
   dir.Write("STATIONS.csv", sheet);
   ToolRun run = RunTool(dir, "WE");
   const std::string wiping = kImportRun.substr(0, kImportRun.size() - 512);
-  EXPECT_EQ(run.out,
-            kMenu + wiping + std::string(511, '.') +
-                "ERROR in UserId of record #: 511, UserId set to 8863\n"
-                "ERROR in Bed1 assignment in record #: 511, setting to default of 1\n"
-                "ERROR in Bed2 assignment in record #: 511, setting to default of 2\n"
-                "ERROR in OnLine setting in record #: 511, status automatically set to offline.\n"
-                "ERROR in Priority setting in record #: 511, status automatically set to routine.\n"
-                "ERROR in Privacy setting in record #: 511, status automatically set to non-private.\n"
-                "Error in PagingEnabled setting in record #: 511, status automatically set to paging enabled.\n"
-                "." + kMenu + "Exiting Program\n");
+  EXPECT_EQ(
+      run.out,
+      kMenu + wiping + std::string(511, '.') +
+          "ERROR in UserId of record #: 511, UserId set to 8863\n"
+          "ERROR in Bed1 assignment in record #: 511, setting to default of 1\n"
+          "ERROR in Bed2 assignment in record #: 511, setting to default of 2\n"
+          "ERROR in OnLine setting in record #: 511, status automatically set "
+          "to offline.\n"
+          "ERROR in Priority setting in record #: 511, status automatically "
+          "set to routine.\n"
+          "ERROR in Privacy setting in record #: 511, status automatically set "
+          "to non-private.\n"
+          "Error in PagingEnabled setting in record #: 511, status "
+          "automatically set to paging enabled.\n"
+          "." +
+          kMenu + "Exiting Program\n");
   std::string db = *dir.Read("STATIONS.DB");
   ASSERT_EQ(db.size(), 512u * 196);
   EXPECT_EQ(db.substr(0, 511 * 196), ValidDatabase().substr(0, 511 * 196));
@@ -100,9 +106,10 @@ TEST(ImportToolTest, MissingSheetGivesTheTwoLineStop) {
   ScratchDir dir;
   dir.Write("STATIONS.DB", kOldDatabase);
   ToolRun run = RunTool(dir, "W");
-  EXPECT_EQ(run.out, kMenu + FatalStopText({"ERROR could not find STATIONS.csv file!",
-                                           "Verify that file is in same "
-                                           "directory with program."}));
+  EXPECT_EQ(run.out,
+            kMenu + FatalStopText({"ERROR could not find STATIONS.csv file!",
+                                   "Verify that file is in same "
+                                   "directory with program."}));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);
 }
@@ -113,7 +120,8 @@ struct RefusedCase {
   std::vector<std::string> report;
 };
 
-std::string SheetWithLines(const std::vector<std::pair<int, std::string>>& lines) {
+std::string SheetWithLines(
+    const std::vector<std::pair<int, std::string>>& lines) {
   std::string sheet = ValidSheet();
   for (const auto& [number, text] : lines) {
     size_t start = 0;
@@ -140,15 +148,18 @@ TEST(ImportToolTest, DuplicatesAreRefusedAndTheDatabaseIsUntouched) {
        {"ERROR duplicate UserId/Bed combination in record 2 with record 3",
         "1234 A B", "1234 A C", exiting}},
       {"beds match across columns",
-       SheetWithLines({{40, Line("ab12", 'A', 'B')}, {41, Line("ab12", 'B', 'C')},
+       SheetWithLines({{40, Line("ab12", 'A', 'B')},
+                       {41, Line("ab12", 'B', 'C')},
                        {42, Line("AB12", 'A', 'B')}}),
        {"ERROR duplicate UserId/Bed combination in record 40 with record 41",
         "ab12 A B", "ab12 B C", exiting}},
       {"only four characters count",
-       SheetWithLines({{7, Line("1234A", 'A', 'B')}, {9, Line("1234B", 'C', 'A')}}),
+       SheetWithLines(
+           {{7, Line("1234A", 'A', 'B')}, {9, Line("1234B", 'C', 'A')}}),
        {"ERROR duplicate UserId/Bed combination in record 7 with record 9",
         "1234 A B", "1234 C A", exiting}},
-      {"an empty sheet", "",
+      {"an empty sheet",
+       "",
        {"ERROR duplicate UserId/Bed combination in record 1 with record 2",
         nul_key, nul_key, exiting}},
   };
@@ -200,9 +211,10 @@ TEST(ImportToolTest, ManyCyclesLeakNoFileDescriptor) {
   ToolRun run = RunTool(dir, keys + "E", {.open_files = 16});
   std::string expected = kMenu;
   for (int i = 0; i < 200; ++i) {
-    expected += "Wiping the pre-existing .csv file.\n\nReading records from "
-                "STATIONS.DB file into STATIONS.csv file\n" +
-                std::string(512, '.') + kMenu + kImportRun + kMenu;
+    expected +=
+        "Wiping the pre-existing .csv file.\n\nReading records from "
+        "STATIONS.DB file into STATIONS.csv file\n" +
+        std::string(512, '.') + kMenu + kImportRun + kMenu;
   }
   EXPECT_EQ(run.out, expected + "Exiting Program\n");
   EXPECT_EQ(run.exit_code, 0);

@@ -30,8 +30,8 @@ class ScriptedKeys : public KeySource {
 std::string MenuOutput(const std::string& keys, int* status = nullptr) {
   ScriptedKeys source(keys);
   std::ostringstream out;
-  int result = RunMenu(source, out,
-                       {[&] { out << "<export>"; }, [&] { out << "<import>"; }});
+  int result = RunMenu(
+      source, out, {[&] { out << "<export>"; }, [&] { out << "<import>"; }});
   if (status != nullptr) *status = result;
   return out.str();
 }
@@ -52,7 +52,8 @@ TEST(MenuTest, KeysInEitherCaseRunTheirActionAndShowTheMenuAgain) {
 TEST(MenuTest, OtherKeysAreIgnoredSilently) {
   // Letters, digits, Space, Enter, Escape, a cursor key's lead-in, NUL, 0xFF.
   const std::string ignored = std::string("xq5 \n\r\x1b[A", 9) + '\0' + "\xff";
-  EXPECT_EQ(MenuOutput(ignored + "E"), std::string(kMenu) + "Exiting Program\n");
+  EXPECT_EQ(MenuOutput(ignored + "E"),
+            std::string(kMenu) + "Exiting Program\n");
 }
 
 TEST(MenuTest, ACodeOfAMultiByteKeyActsOnItsOwn) {
@@ -63,7 +64,8 @@ TEST(MenuTest, ACodeOfAMultiByteKeyActsOnItsOwn) {
 
 TEST(MenuTest, EndOfKeyInputActsAsExit) {
   int status = -1;
-  EXPECT_EQ(MenuOutput("zz", &status), std::string(kMenu) + "Exiting Program\n");
+  EXPECT_EQ(MenuOutput("zz", &status),
+            std::string(kMenu) + "Exiting Program\n");
   EXPECT_EQ(status, 0);
 }
 

@@ -37,14 +37,16 @@ struct RenderCase {
   std::string line;
 };
 
-const std::string kTail = ",A,B,online,pers attn,non-private,paging enabled,ACP";
+const std::string kTail =
+    ",A,B,online,pers attn,non-private,paging enabled,ACP";
 const std::string kHead = "3,5,12AB,WEST WING ROOM 1,16CharLabelBlank";
 
 const RenderCase kRenderCases[] = {
     {"offline", [](StationRecord& r) { r.OnLine = 0; },
      kHead + ",A,B,offline,pers attn,non-private,paging enabled,ACP"},
     {"online error", [](StationRecord& r) { r.OnLine = 7; },
-     kHead + ",A,B,error in online/offline,pers attn,non-private,paging enabled,ACP"},
+     kHead + ",A,B,error in online/offline,pers attn,non-private,paging "
+             "enabled,ACP"},
     {"routine", [](StationRecord& r) { r.Priority = 0; },
      kHead + ",A,B,online,routine,non-private,paging enabled,ACP"},
     {"priority", [](StationRecord& r) { r.Priority = 2; },
@@ -62,7 +64,8 @@ const RenderCase kRenderCases[] = {
     {"no letters", [](StationRecord& r) { r.LetterMask = 0; },
      kHead + ",A,B,online,pers attn,non-private,paging enabled,"},
     {"all letters", [](StationRecord& r) { r.LetterMask = 0xFFFF; },
-     kHead + ",A,B,online,pers attn,non-private,paging enabled,ABCDEFGHIJKLMNOP"},
+     kHead +
+         ",A,B,online,pers attn,non-private,paging enabled,ABCDEFGHIJKLMNOP"},
     {"15 spaces and one byte",
      [](StationRecord& r) { std::memcpy(r.Label2, "               x", 16); },
      "3,5,12AB,WEST WING ROOM 1,               x" + kTail},
@@ -80,8 +83,9 @@ const RenderCase kRenderCases[] = {
        r.Bed1[0] = '\0';
        r.Bed2[0] = '\x80';
      },
-     "3,5," + std::string("1\0\xe9,", 4) + ",WEST WING ROOM 1,16CharLabelBlank," +
-         std::string(1, '\0') + ",\x80,online,pers attn,non-private,paging enabled,ACP"},
+     "3,5," + std::string("1\0\xe9,", 4) +
+         ",WEST WING ROOM 1,16CharLabelBlank," + std::string(1, '\0') +
+         ",\x80,online,pers attn,non-private,paging enabled,ACP"},
 };
 
 TEST(RenderLineTest, Cases) {
@@ -162,8 +166,9 @@ TEST(ExportStationsTest, LineFeedInsideAFieldIsWrittenAsCrLf) {
   std::string db;
   for (int i = 0; i < 512; ++i) db += BytesOf(r);
   std::string sheet = Export(db);
-  const std::string line = std::string("3,5,12AB,TWO\r\nLINES\r\r\nHERE\0", 27) +
-                           ",16CharLabelBlank" + kTail + "\r\n";
+  const std::string line =
+      std::string("3,5,12AB,TWO\r\nLINES\r\r\nHERE\0", 27) +
+      ",16CharLabelBlank" + kTail + "\r\n";
   EXPECT_EQ(sheet.substr(0, line.size()), line);
 }
 

@@ -182,8 +182,9 @@ TEST(TerminalTest, EndingSignalsRestoreTheMode) {
     int signal;
     bool typed;  // Sent as a key (Ctrl-C) rather than with kill().
   };
-  for (const Case& c : {Case{"Ctrl-C", SIGINT, true}, Case{"SIGTERM", SIGTERM, false},
-                        Case{"SIGHUP", SIGHUP, false}}) {
+  for (const Case& c :
+       {Case{"Ctrl-C", SIGINT, true}, Case{"SIGTERM", SIGTERM, false},
+        Case{"SIGHUP", SIGHUP, false}}) {
     ScratchDir dir;
     PtySession tool(dir);
     ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n")) << c.name;
@@ -202,7 +203,9 @@ char ProcessState(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), {});
   size_t paren = text.rfind(')');
-  return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+  return paren == std::string::npos || paren + 2 >= text.size()
+             ? '?'
+             : text[paren + 2];
 }
 
 // The tool is the only child of the session leader.

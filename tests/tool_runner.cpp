@@ -36,7 +36,8 @@ std::string ScratchDir::PathOf(const std::string& name) const {
   return path_ + "/" + name;
 }
 
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+void ScratchDir::Write(const std::string& name,
+                       const std::string& bytes) const {
   std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!file.flush()) throw std::runtime_error("cannot write " + name);

@@ -31,8 +31,8 @@ class ScratchDir {
 };
 
 struct ToolRun {
-  std::string out;  // Everything written to standard output.
-  std::string err;  // Everything written to standard error.
+  std::string out;     // Everything written to standard output.
+  std::string err;     // Everything written to standard error.
   int exit_code = -1;  // -1 when a signal ended the process.
   int signal = 0;
 };

@@ -65,7 +65,8 @@ const std::vector<DuplicateCase> kCases = {
                  {9, Line("X", "2", "3")},
                  {3, Line("Y", "1", "2")},
                  {4, Line("Y", "1", "2")}}),
-     Expected(1, 9, std::string("X\0\0\0 1 2", 8), std::string("X\0\0\0 2 3", 8))},
+     Expected(1, 9, std::string("X\0\0\0 1 2", 8),
+              std::string("X\0\0\0 2 3", 8))},
     {"beds match across the columns",
      Sheet(512, {{10, Line("W001", "A", "B")}, {20, Line("W001", "B", "C")}}),
      Expected(10, 20, "W001 A B", "W001 B C")},
@@ -73,7 +74,8 @@ const std::vector<DuplicateCase> kCases = {
      Sheet(512, {{10, Line("W001", "A", "B")}, {20, Line("W001", "C", "D")}}),
      {}},
     {"a record's own two beds alike",
-     Sheet(512, {{10, Line("W001", "A", "A")}}), {}},
+     Sheet(512, {{10, Line("W001", "A", "A")}}),
+     {}},
     {"case counts in UserIds",
      Sheet(512, {{10, Line("ab12", "A", "B")}, {20, Line("AB12", "A", "B")}}),
      {}},
@@ -86,7 +88,7 @@ const std::vector<DuplicateCase> kCases = {
     {"only the first character of a bed counts",
      Sheet(512, {{10, Line("1234", "AB", "C")}, {20, Line("1234", "D", "A")}}),
      Expected(10, 20, "1234 A C", "1234 D A")},
-    {"12 and 0012 differ", 
+    {"12 and 0012 differ",
      Sheet(512, {{10, Line("12", "A", "B")}, {20, Line("0012", "A", "B")}}),
      {}},
     {"12 and 12 with spaces differ",
@@ -94,13 +96,16 @@ const std::vector<DuplicateCase> kCases = {
      {}},
     {"short UserIds compare with NUL",
      Sheet(512, {{10, Line("12", "A", "B")}, {20, Line("12", "B", "C")}}),
-     Expected(10, 20, std::string("12\0\0 A B", 8), std::string("12\0\0 B C", 8))},
+     Expected(10, 20, std::string("12\0\0 A B", 8),
+              std::string("12\0\0 B C", 8))},
     {"empty UserIds with a bed in common",
      Sheet(512, {{10, Line("", "A", "B")}, {20, Line("", "C", "A")}}),
-     Expected(10, 20, std::string("\0\0\0\0 A B", 8), std::string("\0\0\0\0 C A", 8))},
+     Expected(10, 20, std::string("\0\0\0\0 A B", 8),
+              std::string("\0\0\0\0 C A", 8))},
     {"empty beds are the same NUL bed",
      Sheet(512, {{10, Line("77", "A", "")}, {20, Line("77", "C", "")}}),
-     Expected(10, 20, std::string("77\0\0 A \0", 8), std::string("77\0\0 C \0", 8))},
+     Expected(10, 20, std::string("77\0\0 A \0", 8),
+              std::string("77\0\0 C \0", 8))},
     {"an empty sheet", "", Expected(1, 2, kNulKey, kNulKey)},
     {"ten lines only", Sheet(10), Expected(11, 12, kNulKey, kNulKey)},
     {"511 lines only", Sheet(511), {}},
@@ -108,10 +113,12 @@ const std::vector<DuplicateCase> kCases = {
      Sheet(511, {{7, Line("", "", "B")}}),
      Expected(7, 512, std::string("\0\0\0\0 \0 B", 8), kNulKey)},
     {"lines after the 512th are never read",
-     Sheet(512) + Line("U101", "A", "B"), {}},
+     Sheet(512) + Line("U101", "A", "B"),
+     {}},
     {"a 200-character label does not spoil the lines after it",
-     Sheet(512, {{10, "1,9,U110," + std::string(200, 'L') + ",X,A,B,online,"
-                     "routine,private,paging enabled,\r\n"}}),
+     Sheet(512, {{10, "1,9,U110," + std::string(200, 'L') +
+                          ",X,A,B,online,"
+                          "routine,private,paging enabled,\r\n"}}),
      {}},
 };
 
@@ -121,7 +128,8 @@ TEST(FindDuplicateReportTest, Cases) {
   }
 }
 
-TEST(FindDuplicateReportTest, LinesWithoutTheLetterColumnAreStillOneStationEach) {
+TEST(FindDuplicateReportTest,
+     LinesWithoutTheLetterColumnAreStillOneStationEach) {
   // A spreadsheet program drops an empty last column from every line.
   std::string sheet;
   for (int line = 1; line <= 512; ++line) {

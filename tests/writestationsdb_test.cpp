@@ -52,8 +52,8 @@ std::string MessagesOf(const Import& import, int index) {
 }
 
 const char* const kBaseFields[] = {
-    "1",       "0",         "W001",      "LABEL ONE",       "LABEL TWO", "A",
-    "B",       "online",    "pers attn", "private", "paging disabled", "ACP"};
+    "1", "0",      "W001",      "LABEL ONE", "LABEL TWO",       "A",
+    "B", "online", "pers attn", "private",   "paging disabled", "ACP"};
 
 // A line of the base fields with field `column` (1 to 12) replaced.
 std::string LineWith(int column, const std::string& text) {
@@ -68,9 +68,9 @@ std::string LineWith(int column, const std::string& text) {
 struct FieldCase {
   int column;
   std::string text;
-  size_t offset;       // Where the field lies in the record.
-  std::string stored;  // The bytes stored there.
-  std::string message; // The record's messages; empty for none.
+  size_t offset;        // Where the field lies in the record.
+  std::string stored;   // The bytes stored there.
+  std::string message;  // The record's messages; empty for none.
 };
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -113,7 +113,10 @@ const std::vector<FieldCase> kFieldCases = {
     {3, "", 5, std::string("8100\0", 5), kUserIdMessage},
     {3, "12-4", 5, std::string("8100\0", 5), kUserIdMessage},
     {3, " 123", 5, std::string("8100\0", 5), kUserIdMessage},
-    {3, "12\xe9" "4", 5, std::string("8100\0", 5), kUserIdMessage},
+    {3,
+     "12\xe9"
+     "4",
+     5, std::string("8100\0", 5), kUserIdMessage},
     // Labels
     {4, "ABC", 10, Label("ABC"), ""},
     {5, "ABC", 27, Label("ABC"), ""},
@@ -121,7 +124,8 @@ const std::vector<FieldCase> kFieldCases = {
     {5, "16CharLabelBlank", 27, std::string(16, ' ') + '\0', ""},
     {4, "16charlabelblank", 10, "16charlabelblank" + std::string(1, '\0'), ""},
     {4, "16CharLabelBlank and more", 10, std::string(16, ' ') + '\0', ""},
-    {4, "A LABEL OF TWENTY CHARS", 10, "A LABEL OF TWENT" + std::string(1, '\0'), ""},
+    {4, "A LABEL OF TWENTY CHARS", 10,
+     "A LABEL OF TWENT" + std::string(1, '\0'), ""},
     {4, "", 10, Label(""), ""},
     {4, std::string("A\0B", 3), 10, Label(std::string("A\0B", 3)), ""},
     // Beds
@@ -219,8 +223,8 @@ void ExpectWellFormed(const Import& import) {
   const std::string fresh = BytesOf(StationRecord());
   for (int i = 0; i < 512; ++i) {
     const std::string record = RecordOf(import, i);
-    ASSERT_EQ(record.substr(0, 4),
-              Bytes({i & 0xFF, i >> 8, i / 64, i % 64})) << i;
+    ASSERT_EQ(record.substr(0, 4), Bytes({i & 0xFF, i >> 8, i / 64, i % 64}))
+        << i;
     ASSERT_EQ(record[4], '\0') << i;
     ASSERT_EQ(record.substr(54), fresh.substr(54)) << i;
   }
@@ -263,7 +267,8 @@ const std::string kSevenMessages(int index) {
 std::string DefaultRecord(int index) {
   StationRecord r = MakeStation(index, "8", "", "", '1', '2');
   std::string id = "8" + std::to_string(index / 64 + 1) +
-                   std::to_string(index % 64 / 10) + std::to_string(index % 64 % 10);
+                   std::to_string(index % 64 / 10) +
+                   std::to_string(index % 64 % 10);
   std::memcpy(r.UserId, id.data(), 4);
   r.PagingEnabled = 1;
   return BytesOf(r);
@@ -312,7 +317,8 @@ TEST(ImportStationsTest, HeaderLineBecomesStationZeroAndMovesTheRestDown) {
   for (int i = 1; i < 512; ++i) {
     // Station i - 1's fields in station i's place.
     ASSERT_EQ(RecordOf(import, i).substr(5, 49),
-              valid.substr(static_cast<size_t>(i - 1) * 196 + 5, 49)) << i;
+              valid.substr(static_cast<size_t>(i - 1) * 196 + 5, 49))
+        << i;
   }
 }
 
@@ -336,7 +342,8 @@ void ExpectOthersUnchanged(const Import& import, int index) {
   const std::string valid = ValidDatabase();
   for (int i = 0; i < 512; ++i) {
     if (i == index) continue;
-    ASSERT_EQ(RecordOf(import, i), valid.substr(static_cast<size_t>(i) * 196, 196))
+    ASSERT_EQ(RecordOf(import, i),
+              valid.substr(static_cast<size_t>(i) * 196, 196))
         << i;
     ASSERT_EQ(MessagesOf(import, i), "") << i;
   }
@@ -354,9 +361,11 @@ TEST(ImportStationsTest, ShortLinesGiveDefaultsForTheirMissingFields) {
   {
     // Eleven fields: no letter set, nothing to report.
     Import import = ImportSheet(ValidSheetWith(
-        5, "1,5,W05A,LABEL,16CharLabelBlank,A,B,online,priority,private,"
-           "paging enabled\r\n"));
-    StationRecord r = MakeStation(5, "W05A", "LABEL", std::string(16, ' '), 'A', 'B');
+        5,
+        "1,5,W05A,LABEL,16CharLabelBlank,A,B,online,priority,private,"
+        "paging enabled\r\n"));
+    StationRecord r =
+        MakeStation(5, "W05A", "LABEL", std::string(16, ' '), 'A', 'B');
     r.OnLine = 1;
     r.Priority = 2;
     r.Privacy = 1;
@@ -367,7 +376,8 @@ TEST(ImportStationsTest, ShortLinesGiveDefaultsForTheirMissingFields) {
   }
   {
     // Eight fields: the last four statuses take their defaults.
-    Import import = ImportSheet(ValidSheetWith(7, "1,7,W07A,L1,L2,C,D,online\r\n"));
+    Import import =
+        ImportSheet(ValidSheetWith(7, "1,7,W07A,L1,L2,C,D,online\r\n"));
     StationRecord r = MakeStation(7, "W07A", "L1", "L2", 'C', 'D');
     r.OnLine = 1;
     r.PagingEnabled = 1;
@@ -387,10 +397,12 @@ TEST(ImportStationsTest, OverLongLabelIsCutAndSpoilsNothingElse) {
   for (size_t length : {50u, 200u}) {
     std::string label(length, 'L');
     label[0] = 'X';
-    Import import = ImportSheet(ValidSheetWith(
-        300, "5,44,W4Y0," + label + ",B2,A,B,online,routine,private,"
-             "paging enabled,AB\r\n"));
-    StationRecord r = MakeStation(300, "W4Y0", label.substr(0, 16), "B2", 'A', 'B');
+    Import import =
+        ImportSheet(ValidSheetWith(300, "5,44,W4Y0," + label +
+                                            ",B2,A,B,online,routine,private,"
+                                            "paging enabled,AB\r\n"));
+    StationRecord r =
+        MakeStation(300, "W4Y0", label.substr(0, 16), "B2", 'A', 'B');
     r.OnLine = 1;
     r.Privacy = 1;
     r.PagingEnabled = 1;
@@ -404,7 +416,8 @@ TEST(ImportStationsTest, SheetWithoutTheLetterColumnKeepsEveryStation) {
   // What a spreadsheet program saves when no station has a letter.
   std::string sheet;
   std::string valid = ValidSheet();
-  for (size_t start = 0, end; (end = valid.find("\r\n", start)) != std::string::npos;
+  for (size_t start = 0, end;
+       (end = valid.find("\r\n", start)) != std::string::npos;
        start = end + 2) {
     std::string line = valid.substr(start, end - start);
     sheet += line.substr(0, line.rfind(',')) + "\r\n";
