@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console.h"
-#include "replacefile.h"
+#include "wholefile.h"
 
 namespace {
 

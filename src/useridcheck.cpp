@@ -3,11 +3,12 @@
 #include "useridcheck.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "buffercleaner.h"
 #include "console.h"
 #include "stationrecord.h"
+#include "wholefile.h"
 
 namespace {
 
@@ -79,11 +80,13 @@ std::vector<std::string> FindDuplicateReport(std::istream& in) {
   return {};
 }
 
-void UserIdCheck() {
-  std::ifstream sheet(kSheetFile, std::ios::binary);
-  if (!sheet.is_open()) {
+std::string UserIdCheck() {
+  std::string sheet;
+  if (!ReadWholeFile(kSheetFile, sheet)) {
     FatalStop({CouldNotFindLines(kSheetFile)[0], std::string(kVerifyLine)});
   }
-  std::vector<std::string> report = FindDuplicateReport(sheet);
+  std::istringstream in(sheet);
+  std::vector<std::string> report = FindDuplicateReport(in);
   if (!report.empty()) FatalStop(report);
+  return sheet;
 }

@@ -17,9 +17,11 @@
 // bytes are copied into the report as they are, NUL bytes included.
 std::vector<std::string> FindDuplicateReport(std::istream& sheet);
 
-// Checks STATIONS.csv and returns, printing nothing, when it has no
-// duplicate. Otherwise prints the report and ends the process through the
-// fatal stop; so it does too when the sheet cannot be opened.
-void UserIdCheck();
+// Reads STATIONS.csv in one piece and checks it. Returns the bytes it
+// checked, printing nothing, when they hold no duplicate, so that the import
+// converts exactly what was checked. Otherwise prints the report and ends the
+// process through the fatal stop; so it does too when the sheet cannot be
+// opened.
+std::string UserIdCheck();
 
 #endif  // STATIONEDIT_USERIDCHECK_H_

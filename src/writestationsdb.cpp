@@ -4,13 +4,13 @@
 #include "writestationsdb.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <string_view>
 
 #include "buffercleaner.h"
 #include "console.h"
-#include "replacefile.h"
+#include "wholefile.h"
 #include "stationrecord.h"
 #include "useridcheck.h"
 
@@ -159,14 +159,12 @@ void ImportStations(std::istream& in, std::string& db, std::ostream& console) {
 }
 
 void WriteStationsDB() {
-  UserIdCheck();
-
-  std::ifstream sheet(kSheetFile, std::ios::binary);
-  if (!sheet.is_open()) FatalStop(CouldNotFindLines(kSheetFile));
+  std::istringstream sheet(UserIdCheck());
 
   FileReplacer db_file(kDatabaseFile);
   if (!db_file.CheckWritable()) FatalStop(CouldNotFindLines(kDatabaseFile));
-  std::cout << "Wiping the pre-existing binary file." << std::endl << std::endl;
+  std::cout << "Wiping the pre-existing binary file." << std::endl
+            << std::endl;
   if (!db_file.OpenTemporary()) FatalStop(CouldNotFindLines(kDatabaseFile));
   std::cout << "Writing records from STATIONS.csv file into STATIONS.DB file"
             << std::endl;
@@ -174,6 +172,5 @@ void WriteStationsDB() {
   std::string db;
   db.reserve(kRecordCount * kRecordSize);
   ImportStations(sheet, db, std::cout);
-  sheet.close();
   if (!db_file.Commit(db)) FatalStop(CouldNotWriteLines(kDatabaseFile));
 }

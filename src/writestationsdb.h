@@ -16,9 +16,10 @@ void ImportStations(std::istream& sheet, std::string& db,
                     std::ostream& console);
 
 // Checks STATIONS.csv for duplicates, then replaces STATIONS.DB by the 512
-// records made of it, with the console messages. Ends the process through
-// the fatal stop on a duplicate, when a file cannot be opened, or when the
-// database cannot be written in full; STATIONS.DB is then left as it was.
+// records made of the very bytes that were checked, with the console
+// messages. Ends the process through the fatal stop on a duplicate, when a
+// file cannot be opened, or when the database cannot be written in full;
+// STATIONS.DB is then left as it was.
 void WriteStationsDB();
 
 #endif  // STATIONEDIT_WRITESTATIONSDB_H_

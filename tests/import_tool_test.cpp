@@ -102,16 +102,19 @@ TEST(ImportToolTest, SheetOf511LinesGivesDefaultsForTheLastStation) {
   EXPECT_EQ(db.substr(511 * 196), BytesOf(last));
 }
 
-TEST(ImportToolTest, MissingSheetGivesTheTwoLineStop) {
-  ScratchDir dir;
-  dir.Write("STATIONS.DB", kOldDatabase);
-  ToolRun run = RunTool(dir, "W");
-  EXPECT_EQ(run.out,
-            kMenu + FatalStopText({"ERROR could not find STATIONS.csv file!",
-                                   "Verify that file is in same "
-                                   "directory with program."}));
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);
+TEST(ImportToolTest, SheetThatCannotBeReadGivesTheTwoLineStop) {
+  for (bool directory : {false, true}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", kOldDatabase);
+    if (directory) mkdir(dir.PathOf("STATIONS.csv").c_str(), 0755);
+    ToolRun run = RunTool(dir, "W");
+    EXPECT_EQ(run.out, kMenu + FatalStopText(
+                                   {"ERROR could not find STATIONS.csv file!",
+                                    "Verify that file is in same directory "
+                                    "with program."}));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);
+  }
 }
 
 struct RefusedCase {

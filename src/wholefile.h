@@ -1,14 +1,18 @@
-// Replacing an output file as a whole, so that a station table is never left
-// empty or half-written: the new content goes to a temporary file beside the
-// old one and is renamed over it only once all of it is safely on disk.
+// Files taken as a whole: an input read in one piece, and an output replaced
+// in one piece, so that a station table is never left empty or
+// half-written: the new content goes to a temporary file beside the old one
+// and is renamed over it only once all of it is safely on disk.
 
-#ifndef STATIONEDIT_REPLACEFILE_H_
-#define STATIONEDIT_REPLACEFILE_H_
+#ifndef STATIONEDIT_WHOLEFILE_H_
+#define STATIONEDIT_WHOLEFILE_H_
 
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
+
+// Reads the whole file into `bytes`; false if it cannot be opened or read.
+bool ReadWholeFile(const std::string& name, std::string& bytes);
 
 class FileReplacer {
  public:
@@ -42,4 +46,4 @@ class FileReplacer {
   int fd_ = -1;
 };
 
-#endif  // STATIONEDIT_REPLACEFILE_H_
+#endif  // STATIONEDIT_WHOLEFILE_H_

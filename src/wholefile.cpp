@@ -1,6 +1,7 @@
-// Whole-file replacement through a temporary file and rename().
+// Reading a file in one piece, and replacing one through a temporary file
+// and rename().
 
-#include "replacefile.h"
+#include "wholefile.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -56,6 +57,27 @@ void SyncDirectory(const std::string& dir) {
 }
 
 }  // namespace
+
+bool ReadWholeFile(const std::string& name, std::string& bytes) {
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  bytes.clear();
+  if (ok && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
+  char chunk[65536];
+  while (ok) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok;
+}
 
 FileReplacer::FileReplacer(std::string name) : target_(std::move(name)) {}
 
