@@ -1,0 +1,68 @@
+// Any bytes as STATIONS.csv: the duplicate check refuses them, or the
+// import makes exactly 512 well-formed records of them.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "stationrecord.h"
+#include "useridcheck.h"
+#include "writestationsdb.h"
+
+namespace {
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+bool IsDigitOrLetter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z');
+}
+
+void CheckRecord(const StationRecord& r, int index, const StationRecord& fresh) {
+  Check(r.StationNumber == index);
+  Check(r.Port == index / 64 && r.PortPosition == index % 64);
+  Check(r.ZeroByteA == 0);
+  for (int i = 0; i < 4; ++i) Check(IsDigitOrLetter(r.UserId[i]));
+  Check(r.UserId[4] == '\0' && r.Label1[16] == '\0' && r.Label2[16] == '\0');
+  Check(IsDigitOrLetter(r.Bed1[0]) && r.Bed1[1] == '\0');
+  Check(IsDigitOrLetter(r.Bed2[0]) && r.Bed2[1] == '\0');
+  Check(r.OnLine <= 1 && r.Priority <= 2 && r.Privacy <= 1 &&
+        r.PagingEnabled <= 1);
+  const size_t tail = offsetof(StationRecord, AllOnesWord);
+  Check(std::memcmp(reinterpret_cast<const char*>(&r) + tail,
+                    reinterpret_cast<const char*>(&fresh) + tail,
+                    sizeof r - tail) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string sheet(reinterpret_cast<const char*>(data), size);
+  std::istringstream check_in(sheet);
+  std::vector<std::string> report = FindDuplicateReport(check_in);
+  if (!report.empty()) {
+    Check(report.size() == 4);
+    Check(report[0].rfind("ERROR duplicate UserId/Bed combination in record ",
+                          0) == 0);
+    Check(report[1].size() == 8 && report[2].size() == 8);
+    return 0;
+  }
+  std::istringstream in(sheet);
+  std::ostringstream console;
+  std::string db;
+  ImportStations(in, db, console);
+  Check(db.size() == static_cast<size_t>(kRecordCount) * kRecordSize);
+  const StationRecord fresh;
+  for (int i = 0; i < kRecordCount; ++i) {
+    StationRecord record;
+    std::memcpy(static_cast<void*>(&record), db.data() + i * kRecordSize,
+                kRecordSize);
+    CheckRecord(record, i, fresh);
+  }
+  return 0;
+}
