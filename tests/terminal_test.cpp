@@ -60,6 +60,7 @@ class PtySession {
       dup2(slave_, 2);
       close(master_);
       if (chdir(dir.path().c_str()) != 0) _exit(127);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) signal(sig, SIG_DFL);
       if (job_control) RunAsForegroundJob();
       execl(STATIONEDIT_BINARY, STATIONEDIT_BINARY, nullptr);
       _exit(127);

@@ -62,6 +62,12 @@ std::vector<std::string> ScratchDir::Names() const {
 
 namespace {
 
+// As a shell does for a job it starts: the ending signals take their
+// default action, whatever the test runner's parent chose.
+void DefaultSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+}
+
 void Drain(int out_fd, int err_fd, ToolRun& run) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
@@ -103,6 +109,7 @@ ToolRun Run(const ScratchDir& dir, const std::string& keys, RunLimits limits,
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     if (chdir(dir.path().c_str()) != 0) _exit(127);
+    DefaultSignals();
     if (limits.file_size != RLIM_INFINITY) {
       signal(SIGXFSZ, SIG_IGN);
       rlimit limit = {limits.file_size, limits.file_size};
@@ -143,4 +150,52 @@ ToolRun RunTool(const ScratchDir& dir, const std::string& keys,
 ToolRun RunToolWithArguments(const ScratchDir& dir, const std::string& keys,
                              const std::vector<std::string>& arguments) {
   return Run(dir, keys, {}, arguments);
+}
+
+RunningTool::RunningTool(const ScratchDir& dir, const std::string& keys) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    DefaultSignals();
+    execl(STATIONEDIT_BINARY, STATIONEDIT_BINARY, nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  in_ = in[1];
+  out_ = out[0];
+  fcntl(out_, F_SETFL, O_NONBLOCK);
+  if (write(in_, keys.data(), keys.size()) < 0) {
+    throw std::runtime_error("cannot send the keys");
+  }
+}
+
+RunningTool::~RunningTool() {
+  if (!ended_) KillAndWait(SIGKILL);
+  close(in_);
+  close(out_);
+}
+
+int RunningTool::KillAndWait(int signal) {
+  kill(pid_, signal);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  ended_ = true;
+  ReadOutput();
+  return status;
+}
+
+const std::string& RunningTool::ReadOutput() {
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(out_, buffer, sizeof buffer)) > 0) {
+    output_.append(buffer, static_cast<size_t>(n));
+  }
+  return output_;
 }

@@ -4,6 +4,7 @@
 #define STATIONEDIT_TESTS_TOOL_RUNNER_H_
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -50,5 +51,28 @@ ToolRun RunTool(const ScratchDir& dir, const std::string& keys,
 // The command-line arguments to pass, for the test that they change nothing.
 ToolRun RunToolWithArguments(const ScratchDir& dir, const std::string& keys,
                              const std::vector<std::string>& arguments);
+
+// The tool started in `dir` with `keys` on its standard input, which stays
+// open, so that the tool waits at its menu when the keys are done.
+class RunningTool {
+ public:
+  RunningTool(const ScratchDir& dir, const std::string& keys);
+  ~RunningTool();  // Kills the tool if it still runs.
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Sends `signal` and waits for the tool to end; returns its wait status.
+  int KillAndWait(int signal);
+  // What the tool has written to standard output so far.
+  const std::string& ReadOutput();
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  bool ended_ = false;
+  std::string output_;
+};
 
 #endif  // STATIONEDIT_TESTS_TOOL_RUNNER_H_

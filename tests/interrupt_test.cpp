@@ -1,0 +1,144 @@
+// A conversion ended by a signal at any moment leaves the old or the new
+// file, whole, and no temporary file (after SIGKILL, at most one stale one,
+// which the next run clears away).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+struct Conversion {
+  const char* name;
+  char key;
+  std::string input_name, input;
+  std::string output_name, old_output, new_output;
+  std::string wipe_message;
+};
+
+Conversion Import() {
+  std::string old_db = ValidDatabase();
+  old_db[5] = 'Z';
+  return {"import",      'W',      "STATIONS.csv", ValidSheet(),
+          "STATIONS.DB", old_db,   ValidDatabase(),
+          "Wiping the pre-existing binary file."};
+}
+
+Conversion Export() {
+  return {"export",       'R',
+          "STATIONS.DB",  ValidDatabase(),
+          "STATIONS.csv", "an old sheet\r\n",
+          ValidSheet(),   "Wiping the pre-existing .csv file."};
+}
+
+// How long the conversion takes from the start of the process until the
+// menu is shown again, the median of a few runs.
+std::chrono::microseconds RunLength(const Conversion& c) {
+  std::vector<std::chrono::microseconds> lengths;
+  for (int i = 0; i < 5; ++i) {
+    ScratchDir dir;
+    dir.Write(c.input_name, c.input);
+    dir.Write(c.output_name, c.old_output);
+    auto start = std::chrono::steady_clock::now();
+    RunningTool tool(dir, std::string(1, c.key));
+    while (tool.ReadOutput().find(std::string(512, '.') + "\n\n") ==
+           std::string::npos) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
+        ADD_FAILURE() << c.name << " did not finish";
+        break;
+      }
+    }
+    lengths.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start));
+  }
+  std::sort(lengths.begin(), lengths.end());
+  return lengths[lengths.size() / 2];
+}
+
+void SleepFor(std::chrono::microseconds delay) {
+  timespec t = {static_cast<time_t>(delay.count() / 1000000),
+                static_cast<long>(delay.count() % 1000000) * 1000};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &t, &t) != 0) {
+  }
+}
+
+void InterruptAtRandomMoments(const Conversion& c) {
+  const std::chrono::microseconds length = RunLength(c);
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<long> delay(0, length.count() * 13 / 10);
+  const int kSignals[] = {SIGKILL, SIGTERM, SIGINT};
+  int before_wipe = 0, during_writes = 0, after_rename = 0;
+  int stale_after_kill = 0;
+  const std::string temporary = c.output_name + ".tmp";
+
+  ScratchDir dir;
+  dir.Write(c.input_name, c.input);
+  for (int run = 0; run < 300; ++run) {
+    const int signal = kSignals[run % 3];
+    dir.Write(c.output_name, c.old_output);
+    // A stale temporary file of an earlier SIGKILL is not this run's.
+    if (signal != SIGKILL) unlink(dir.PathOf(temporary).c_str());
+    RunningTool tool(dir, std::string(1, c.key));
+    SleepFor(std::chrono::microseconds(delay(random)));
+    int status = tool.KillAndWait(signal);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << c.name << " run " << run;
+
+    std::string output = *dir.Read(c.output_name);
+    ASSERT_TRUE(output == c.old_output || output == c.new_output)
+        << c.name << " run " << run << ": a file of " << output.size()
+        << " bytes, neither old nor new";
+    if (tool.ReadOutput().find(c.wipe_message) == std::string::npos) {
+      ++before_wipe;
+    } else if (output == c.new_output) {
+      ++after_rename;
+    } else {
+      ++during_writes;
+    }
+
+    std::vector<std::string> names = dir.Names();
+    bool stale = std::count(names.begin(), names.end(), temporary) == 1;
+    ASSERT_EQ(names.size(), stale ? 3u : 2u) << c.name << " run " << run;
+    if (signal != SIGKILL) {
+      ASSERT_FALSE(stale) << c.name << " run " << run << " signal " << signal;
+    }
+    stale_after_kill += stale;
+  }
+  std::cout << c.name << ": " << before_wipe << " runs ended before the wipe "
+            << "message, " << during_writes << " during the writes, "
+            << after_rename << " after the rename (run length "
+            << length.count() << " us); " << stale_after_kill
+            << " SIGKILLs left a temporary file\n";
+  EXPECT_GT(during_writes + before_wipe, 0) << "no run was cut short";
+  EXPECT_GT(after_rename, 0) << "no run finished";
+
+  // A complete run clears away what a killed one left.
+  dir.Write(c.output_name, c.old_output);
+  dir.Write(temporary, c.new_output.substr(0, 1000));
+  ToolRun run = RunTool(dir, std::string(1, c.key) + "E");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read(c.output_name), c.new_output);
+  EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+TEST(InterruptTest, ImportLeavesTheOldOrTheNewDatabase) {
+  InterruptAtRandomMoments(Import());
+}
+
+TEST(InterruptTest, ExportLeavesTheOldOrTheNewSheet) {
+  InterruptAtRandomMoments(Export());
+}
+
+}  // namespace
