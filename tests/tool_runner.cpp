@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,7 +135,9 @@ ToolRun Run(const ScratchDir& dir, const std::string& keys, RunLimits limits,
   ToolRun run;
   Drain(out[0], err[0], run);
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage = {};
+  wait4(pid, &status, 0, &usage);
+  run.max_rss_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
@@ -171,7 +174,12 @@ RunningTool::RunningTool(const ScratchDir& dir, const std::string& keys) {
   in_ = in[1];
   out_ = out[0];
   fcntl(out_, F_SETFL, O_NONBLOCK);
-  if (write(in_, keys.data(), keys.size()) < 0) {
+  Send(keys);
+}
+
+void RunningTool::Send(const std::string& keys) {
+  if (write(in_, keys.data(), keys.size()) !=
+      static_cast<ssize_t>(keys.size())) {
     throw std::runtime_error("cannot send the keys");
   }
 }

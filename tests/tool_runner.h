@@ -36,6 +36,7 @@ struct ToolRun {
   std::string err;     // Everything written to standard error.
   int exit_code = -1;  // -1 when a signal ended the process.
   int signal = 0;
+  long max_rss_kb = 0;  // The process's peak resident memory.
 };
 
 struct RunLimits {
@@ -62,6 +63,8 @@ class RunningTool {
   RunningTool& operator=(const RunningTool&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Types more keys.
+  void Send(const std::string& keys);
   // Sends `signal` and waits for the tool to end; returns its wait status.
   int KillAndWait(int signal);
   // What the tool has written to standard output so far.
