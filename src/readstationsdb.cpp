@@ -2,8 +2,8 @@
 
 #include "readstationsdb.h"
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string_view>
 
 #include "console.h"
@@ -80,8 +80,11 @@ void ExportStations(std::istream& db, std::string& sheet,
 }
 
 void ReadStationsDB() {
-  std::ifstream db(kDatabaseFile, std::ios::binary);
-  if (!db.is_open()) FatalStop(CouldNotFindLines(kDatabaseFile));
+  // Bytes after the last record are never looked at.
+  std::string db_bytes;
+  if (!ReadWholeFile(kDatabaseFile, db_bytes, kRecordCount * kRecordSize)) {
+    FatalStop(CouldNotFindLines(kDatabaseFile));
+  }
 
   FileReplacer sheet_file(kSheetFile);
   if (!sheet_file.CheckWritable()) FatalStop(CouldNotFindLines(kSheetFile));
@@ -90,8 +93,8 @@ void ReadStationsDB() {
   std::cout << "Reading records from STATIONS.DB file into STATIONS.csv file"
             << std::endl;
 
+  std::istringstream db(db_bytes);
   std::string sheet;
   ExportStations(db, sheet, std::cout);
-  db.close();
   if (!sheet_file.Commit(sheet)) FatalStop(CouldNotWriteLines(kSheetFile));
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "terminal.h"
@@ -58,16 +59,20 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& name, std::string& bytes) {
+bool ReadWholeFile(const std::string& name, std::string& bytes,
+                   size_t max_bytes) {
   int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   bytes.clear();
-  if (ok && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (ok && S_ISREG(st.st_mode)) {
+    bytes.reserve(std::min(static_cast<size_t>(st.st_size), max_bytes));
+  }
   char chunk[65536];
-  while (ok) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
+  while (ok && bytes.size() < max_bytes) {
+    size_t wanted = std::min(sizeof chunk, max_bytes - bytes.size());
+    ssize_t n = read(fd, chunk, wanted);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;

@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
-// Reads the whole file into `bytes`; false if it cannot be opened or read.
-bool ReadWholeFile(const std::string& name, std::string& bytes);
+// Reads the file, or its first `max_bytes` bytes, into `bytes`; false if it
+// cannot be opened or read (a directory cannot).
+bool ReadWholeFile(const std::string& name, std::string& bytes,
+                   size_t max_bytes = std::string::npos);
 
 class FileReplacer {
  public:

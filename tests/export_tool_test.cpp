@@ -112,6 +112,15 @@ TEST(ExportToolTest, MissingDatabaseStopsAndLeavesTheSheetAlone) {
   }
 }
 
+TEST(ExportToolTest, DatabaseThatIsADirectoryCannotBeOpened) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.PathOf("STATIONS.DB").c_str(), 0755), 0);
+  ToolRun run = RunTool(dir, "R");
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB")));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"STATIONS.DB"});
+}
+
 TEST(ExportToolTest, PauseTakesOneKeyThenTheProgramEnds) {
   ScratchDir dir;
   // The E is taken by the pause, not by the menu: no "Exiting Program".
