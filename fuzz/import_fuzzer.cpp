@@ -23,7 +23,8 @@ bool IsDigitOrLetter(char c) {
          (c >= 'a' && c <= 'z');
 }
 
-void CheckRecord(const StationRecord& r, int index, const StationRecord& fresh) {
+void CheckRecord(const StationRecord& r, int index,
+                 const StationRecord& fresh) {
   Check(r.StationNumber == index);
   Check(r.Port == index / 64 && r.PortPosition == index % 64);
   Check(r.ZeroByteA == 0);

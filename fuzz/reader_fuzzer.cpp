@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadField(a, buffer_a, delimiter);
     ReadField(b, buffer_b, delimiter);
     size_t written = 0;
-    while (written < sizeof buffer_a && buffer_a[written] == buffer_b[written]) {
+    while (written < sizeof buffer_a &&
+           buffer_a[written] == buffer_b[written]) {
       ++written;
     }
     Check(written >= 1 && written <= kFieldBufferSize);

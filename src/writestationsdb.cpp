@@ -4,15 +4,15 @@
 #include "writestationsdb.h"
 
 #include <cstring>
-#include <sstream>
 #include <iostream>
+#include <sstream>
 #include <string_view>
 
 #include "buffercleaner.h"
 #include "console.h"
-#include "wholefile.h"
 #include "stationrecord.h"
 #include "useridcheck.h"
+#include "wholefile.h"
 
 namespace {
 
@@ -163,8 +163,7 @@ void WriteStationsDB() {
 
   FileReplacer db_file(kDatabaseFile);
   if (!db_file.CheckWritable()) FatalStop(CouldNotFindLines(kDatabaseFile));
-  std::cout << "Wiping the pre-existing binary file." << std::endl
-            << std::endl;
+  std::cout << "Wiping the pre-existing binary file." << std::endl << std::endl;
   if (!db_file.OpenTemporary()) FatalStop(CouldNotFindLines(kDatabaseFile));
   std::cout << "Writing records from STATIONS.csv file into STATIONS.DB file"
             << std::endl;

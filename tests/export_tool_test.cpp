@@ -44,20 +44,9 @@ TEST(ExportToolTest, SecondExportGivesTheSameSheetAndOldContentIsGone) {
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
 }
 
-// The sheet's lines, each without its CR LF.
-std::vector<std::string> Lines(const std::string& sheet) {
-  std::vector<std::string> lines;
-  for (size_t start = 0, end;
-       (end = sheet.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(sheet.substr(start, end - start));
-  }
-  return lines;
-}
-
 TEST(ExportToolTest, DatabasesOfOtherLengthsStillGive512Lines) {
   const std::string valid = ValidDatabase();
-  const std::vector<std::string> valid_lines = Lines(ValidSheet());
+  const std::vector<std::string> valid_lines = SplitLines(ValidSheet());
   struct Case {
     const char* name;
     std::string db;
@@ -71,7 +60,7 @@ TEST(ExportToolTest, DatabasesOfOtherLengthsStillGive512Lines) {
     ToolRun run = RunTool(dir, "RE");
     EXPECT_EQ(run.out, kMenu + kExportRun + kMenu + "Exiting Program\n")
         << c.name;
-    std::vector<std::string> lines = Lines(*dir.Read("STATIONS.csv"));
+    std::vector<std::string> lines = SplitLines(*dir.Read("STATIONS.csv"));
     ASSERT_EQ(lines.size(), 512u) << c.name;
     for (int i = 0; i < 512; ++i) {
       const std::string& expected = lines[std::min(i, c.last_own_line - 1)];

@@ -3,6 +3,8 @@
 #include "fixtures.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 const char kMenu[] =
     "\n\n"
@@ -102,4 +104,23 @@ std::string SheetLines(int count) {
     sheet += "\r\n";
   }
   return sheet;
+}
+
+std::string SampleFile(const std::string& name) {
+  std::ifstream file(std::string(STATIONEDIT_SOURCE_DIR) + "/examples/" + name,
+                     std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& sheet) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = sheet.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(sheet.substr(start, end - start));
+  }
+  if (start != sheet.size()) lines.push_back(sheet.substr(start));
+  return lines;
 }

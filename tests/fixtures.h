@@ -35,4 +35,10 @@ std::string ValidSheet();
 // The first `count` lines of ValidSheet().
 std::string SheetLines(int count);
 
+// The bytes of a file of the sample installation in examples/.
+std::string SampleFile(const std::string& name);
+
+// The lines of a sheet, each without its CR LF.
+std::vector<std::string> SplitLines(const std::string& sheet);
+
 #endif  // STATIONEDIT_TESTS_FIXTURES_H_

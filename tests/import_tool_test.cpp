@@ -108,10 +108,10 @@ TEST(ImportToolTest, SheetThatCannotBeReadGivesTheTwoLineStop) {
     dir.Write("STATIONS.DB", kOldDatabase);
     if (directory) mkdir(dir.PathOf("STATIONS.csv").c_str(), 0755);
     ToolRun run = RunTool(dir, "W");
-    EXPECT_EQ(run.out, kMenu + FatalStopText(
-                                   {"ERROR could not find STATIONS.csv file!",
-                                    "Verify that file is in same directory "
-                                    "with program."}));
+    EXPECT_EQ(run.out,
+              kMenu + FatalStopText({"ERROR could not find STATIONS.csv file!",
+                                     "Verify that file is in same directory "
+                                     "with program."}));
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);
   }

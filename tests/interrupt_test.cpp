@@ -31,9 +31,10 @@ struct Conversion {
 Conversion Import() {
   std::string old_db = ValidDatabase();
   old_db[5] = 'Z';
-  return {"import",      'W',      "STATIONS.csv", ValidSheet(),
-          "STATIONS.DB", old_db,   ValidDatabase(),
-          "Wiping the pre-existing binary file."};
+  return {"import",        'W',
+          "STATIONS.csv",  ValidSheet(),
+          "STATIONS.DB",   old_db,
+          ValidDatabase(), "Wiping the pre-existing binary file."};
 }
 
 Conversion Export() {

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,14 +26,6 @@ std::string FindSoffice() {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
-}
-
-std::string SampleFile(const std::string& name) {
-  std::ifstream file(std::string(STATIONEDIT_SOURCE_DIR) + "/examples/" + name,
-                     std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
 }
 
 // Comma only, quotation mark, Latin-1 (every byte stays itself), from
@@ -58,7 +50,8 @@ std::string ThroughCalc(const std::string& soffice, const ScratchDir& dir,
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    std::string profile = "-env:UserInstallation=file://" + dir.PathOf("profile");
+    std::string profile =
+        "-env:UserInstallation=file://" + dir.PathOf("profile");
     std::string infilter = "--infilter=" + import_options;
     execl(soffice.c_str(), soffice.c_str(), profile.c_str(), "--headless",
           infilter.c_str(), "--convert-to", kSaveAsCsv, "--outdir",
@@ -116,7 +109,8 @@ TEST_F(LibreOfficeTest, SampleSheetSavedByCalcImportsToTheSampleDatabase) {
         Case{"standard columns", kStandardColumns,
              "1,0,1,EAST WING 101   ,NURSE STN 1A    ,A,B,online,routine,"
              "non-private,paging enabled,"}}) {
-    const std::string saved = ThroughCalc(soffice_, dir, "sample.csv", c.options);
+    const std::string saved =
+        ThroughCalc(soffice_, dir, "sample.csv", c.options);
     EXPECT_EQ(FirstLine(saved), c.first_line) << c.name;
     std::string db;
     ToolRun run = ImportOf(saved, db);

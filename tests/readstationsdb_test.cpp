@@ -105,18 +105,6 @@ std::string Export(const std::string& db, std::string* console = nullptr) {
   return sheet;
 }
 
-// The sheet's lines, each without its CR LF.
-std::vector<std::string> Lines(const std::string& sheet) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = sheet.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(sheet.substr(start, end - start));
-  }
-  EXPECT_EQ(start, sheet.size()) << "text after the last line end";
-  return lines;
-}
-
 TEST(ExportStationsTest, FullDatabaseGivesOneLinePerRecordAndADotEach) {
   std::string console;
   EXPECT_EQ(Export(ValidDatabase(), &console), ValidSheet());
@@ -130,8 +118,8 @@ TEST(ExportStationsTest, BytesAfterTheLastRecordAreIgnored) {
 TEST(ExportStationsTest, ShortDatabaseRepeatsItsLastRecord) {
   std::string console;
   std::vector<std::string> lines =
-      Lines(Export(ValidDatabase().substr(0, 10 * 196), &console));
-  std::vector<std::string> full = Lines(ValidSheet());
+      SplitLines(Export(ValidDatabase().substr(0, 10 * 196), &console));
+  std::vector<std::string> full = SplitLines(ValidSheet());
   ASSERT_EQ(lines.size(), 512u);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(lines[i], full[i]);
   for (int i = 10; i < 512; ++i) ASSERT_EQ(lines[i], full[9]) << i;
@@ -141,7 +129,7 @@ TEST(ExportStationsTest, ShortDatabaseRepeatsItsLastRecord) {
 TEST(ExportStationsTest, RecordCutShortLaysItsBytesOverThePreviousOne) {
   // Record 1 ends after its UserId: its first 9 bytes over record 0's rest.
   const std::string db = ValidDatabase();
-  std::vector<std::string> lines = Lines(Export(db.substr(0, 196 + 9)));
+  std::vector<std::string> lines = SplitLines(Export(db.substr(0, 196 + 9)));
   StationRecord mixed;
   std::memcpy(static_cast<void*>(&mixed), db.data(), 196);
   std::memcpy(static_cast<void*>(&mixed), db.data() + 196, 9);
@@ -155,7 +143,7 @@ TEST(ExportStationsTest, DatabaseOf100BytesFillsOnlyTheStartOfTheImage) {
   const std::string db = ValidDatabase().substr(0, 100);
   StationRecord expected;
   std::memcpy(static_cast<void*>(&expected), db.data(), 100);
-  std::vector<std::string> lines = Lines(Export(db));
+  std::vector<std::string> lines = SplitLines(Export(db));
   ASSERT_EQ(lines.size(), 512u);
   for (const std::string& line : lines) ASSERT_EQ(line, RenderLine(expected));
 }

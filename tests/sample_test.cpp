@@ -12,14 +12,6 @@
 
 namespace {
 
-std::string SampleFile(const std::string& name) {
-  std::ifstream file(std::string(STATIONEDIT_SOURCE_DIR) + "/examples/" + name,
-                     std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 TEST(SampleTest, SheetImportsToTheDatabaseWithoutAMessage) {
   ScratchDir dir;
   dir.Write("STATIONS.csv", SampleFile("STATIONS.csv"));
