@@ -3,6 +3,7 @@
 
 #include "writestationsdb.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -37,6 +38,18 @@ const StatusRule kPagingRule = {
     kPagingTokens, 1, "Error in PagingEnabled setting in record #: ",
     ", status automatically set to paging enabled."};
 
+// What a bed field becomes when it does not start with a letter or digit.
+struct BedRule {
+  char default_bed;
+  std::string_view message_start;
+  std::string_view message_end;
+};
+
+const BedRule kBed1Rule = {
+    '1', "ERROR in Bed1 assignment in record #: ", ", setting to default of 1"};
+const BedRule kBed2Rule = {
+    '2', "ERROR in Bed2 assignment in record #: ", ", setting to default of 2"};
+
 // ASCII only: a byte above 0x7F is neither, whatever the locale says.
 bool IsDigitOrLetter(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
@@ -61,10 +74,7 @@ void SetUserId(char* field, int index, StationRecord& record,
     std::memmove(field + pad, field, static_cast<size_t>(length));
     std::memset(field, '0', static_cast<size_t>(pad));
   }
-  bool valid = true;
-  for (int i = 0; i < kUserIdSize; ++i)
-    valid = valid && IsDigitOrLetter(field[i]);
-  if (valid) {
+  if (std::all_of(field, field + kUserIdSize, IsDigitOrLetter)) {
     std::memcpy(record.UserId, field, kUserIdSize);
   } else {
     std::string id = DefaultUserId(index);
@@ -85,15 +95,13 @@ void SetLabel(const char* field, char (&label)[kLabelSize + 1]) {
   }
 }
 
-void SetBed(const char* field, char (&bed)[2], int bed_number, int index,
+void SetBed(const char* field, char (&bed)[2], const BedRule& rule, int index,
             std::ostream& console) {
   if (IsDigitOrLetter(field[0])) {
     bed[0] = field[0];
   } else {
-    bed[0] = static_cast<char>('0' + bed_number);
-    console << "ERROR in Bed" << bed_number
-            << " assignment in record #: " << index
-            << ", setting to default of " << bed_number << std::endl;
+    bed[0] = rule.default_bed;
+    console << rule.message_start << index << rule.message_end << std::endl;
   }
   bed[1] = '\0';
 }
@@ -137,8 +145,8 @@ void ImportRecord(SheetStream& sheet, int index, StationRecord& record,
   SetUserId(next(','), index, record, console);
   SetLabel(next(','), record.Label1);
   SetLabel(next(','), record.Label2);
-  SetBed(next(','), record.Bed1, 1, index, console);
-  SetBed(next(','), record.Bed2, 2, index, console);
+  SetBed(next(','), record.Bed1, kBed1Rule, index, console);
+  SetBed(next(','), record.Bed2, kBed2Rule, index, console);
   record.OnLine = StatusValue(next(','), kOnLineRule, index, console);
   record.Priority = StatusValue(next(','), kPriorityRule, index, console);
   record.Privacy = StatusValue(next(','), kPrivacyRule, index, console);

@@ -40,24 +40,17 @@ TEST(PauseTest, ReturnsAtOnceWhenInputHasEnded) {
 
 // Death tests run the stop in a child process; its output goes to a
 // stringstream there, so the lines are checked through a real file below.
-TEST(FatalStopDeathTest, ExitsWithStatusOneAfterAKey) {
-  EXPECT_EXIT(
-      {
-        CountingKeys keys(1);
-        std::ostringstream out;
-        FatalStop({"a"}, out, keys);
-      },
-      testing::ExitedWithCode(1), "");
-}
-
-TEST(FatalStopDeathTest, ExitsWithStatusOneWhenInputHasEnded) {
-  EXPECT_EXIT(
-      {
-        CountingKeys keys(0);
-        std::ostringstream out;
-        FatalStop({"a"}, out, keys);
-      },
-      testing::ExitedWithCode(1), "");
+TEST(FatalStopDeathTest, ExitsWithStatusOneWhetherAKeyCameOrInputEnded) {
+  for (int keys_available : {1, 0}) {
+    EXPECT_EXIT(
+        {
+          CountingKeys keys(keys_available);
+          std::ostringstream out;
+          FatalStop({"a"}, out, keys);
+        },
+        testing::ExitedWithCode(1), "")
+        << keys_available << " keys";
+  }
 }
 
 TEST(FatalStopDeathTest, WritesEachLineWithItsNulBytes) {
