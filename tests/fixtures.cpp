@@ -124,3 +124,14 @@ std::vector<std::string> SplitLines(const std::string& sheet) {
   if (start != sheet.size()) lines.push_back(sheet.substr(start));
   return lines;
 }
+
+std::string ReplaceLines(
+    std::string sheet, const std::vector<std::pair<int, std::string>>& lines) {
+  for (const auto& [number, text] : lines) {
+    size_t start = 0;
+    for (int i = 1; i < number; ++i) start = sheet.find("\r\n", start) + 2;
+    size_t end = sheet.find("\r\n", start) + 2;
+    sheet.replace(start, end - start, text);
+  }
+  return sheet;
+}

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "stationrecord.h"
@@ -34,6 +35,11 @@ std::string ValidSheet();
 
 // The first `count` lines of ValidSheet().
 std::string SheetLines(int count);
+
+// `sheet` with some of its lines, numbered from 1, replaced by other text
+// (which brings its own line end, or none).
+std::string ReplaceLines(std::string sheet,
+                         const std::vector<std::pair<int, std::string>>& lines);
 
 // The bytes of a file of the sample installation in examples/.
 std::string SampleFile(const std::string& name);

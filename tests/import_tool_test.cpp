@@ -123,18 +123,6 @@ struct RefusedCase {
   std::vector<std::string> report;
 };
 
-std::string SheetWithLines(
-    const std::vector<std::pair<int, std::string>>& lines) {
-  std::string sheet = ValidSheet();
-  for (const auto& [number, text] : lines) {
-    size_t start = 0;
-    for (int i = 1; i < number; ++i) start = sheet.find("\r\n", start) + 2;
-    size_t end = sheet.find("\r\n", start) + 2;
-    sheet = sheet.substr(0, start) + text + sheet.substr(end);
-  }
-  return sheet;
-}
-
 std::string Line(const std::string& id, char bed1, char bed2) {
   return "1,0," + id + ",L,L," + bed1 + "," + bed2 +
          ",online,routine,private,paging enabled,\r\n";
@@ -145,20 +133,20 @@ TEST(ImportToolTest, DuplicatesAreRefusedAndTheDatabaseIsUntouched) {
   const std::string nul_key("\0\0\0\0 \0 \0", 8);
   const RefusedCase cases[] = {
       {"records 2, 3 and 5 share a UserId and Bed1",
-       SheetWithLines({{2, Line("1234", 'A', 'B')},
-                       {3, Line("1234", 'A', 'C')},
-                       {5, Line("1234", 'A', 'D')}}),
+       ReplaceLines(ValidSheet(), {{2, Line("1234", 'A', 'B')},
+                                   {3, Line("1234", 'A', 'C')},
+                                   {5, Line("1234", 'A', 'D')}}),
        {"ERROR duplicate UserId/Bed combination in record 2 with record 3",
         "1234 A B", "1234 A C", exiting}},
       {"beds match across columns",
-       SheetWithLines({{40, Line("ab12", 'A', 'B')},
-                       {41, Line("ab12", 'B', 'C')},
-                       {42, Line("AB12", 'A', 'B')}}),
+       ReplaceLines(ValidSheet(), {{40, Line("ab12", 'A', 'B')},
+                                   {41, Line("ab12", 'B', 'C')},
+                                   {42, Line("AB12", 'A', 'B')}}),
        {"ERROR duplicate UserId/Bed combination in record 40 with record 41",
         "ab12 A B", "ab12 B C", exiting}},
       {"only four characters count",
-       SheetWithLines(
-           {{7, Line("1234A", 'A', 'B')}, {9, Line("1234B", 'C', 'A')}}),
+       ReplaceLines(ValidSheet(), {{7, Line("1234A", 'A', 'B')},
+                                   {9, Line("1234B", 'C', 'A')}}),
        {"ERROR duplicate UserId/Bed combination in record 7 with record 9",
         "1234 A B", "1234 C A", exiting}},
       {"an empty sheet",

@@ -90,13 +90,10 @@ void Drain(int out_fd, int err_fd, ToolRun& run) {
   }
 }
 
-ToolRun Run(const ScratchDir& dir, const std::string& keys, RunLimits limits,
-            const std::vector<std::string>& arguments) {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
-      pipe2(err, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe");
-  }
+// Starts the tool in `dir` with the given ends of pipes as its standard
+// input, output and (unless -1) error, under `limits`.
+pid_t StartTool(const ScratchDir& dir, int in, int out, int err,
+                RunLimits limits, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   std::string program = STATIONEDIT_BINARY;
   argv.push_back(program.data());
@@ -105,24 +102,33 @@ ToolRun Run(const ScratchDir& dir, const std::string& keys, RunLimits limits,
   argv.push_back(nullptr);
 
   pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    DefaultSignals();
-    if (limits.file_size != RLIM_INFINITY) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit = {limits.file_size, limits.file_size};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (limits.open_files != RLIM_INFINITY) {
-      rlimit limit = {limits.open_files, limits.open_files};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
+  if (pid != 0) return pid;
+  dup2(in, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  if (err >= 0) dup2(err, STDERR_FILENO);
+  if (chdir(dir.path().c_str()) != 0) _exit(127);
+  DefaultSignals();
+  if (limits.file_size != RLIM_INFINITY) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {limits.file_size, limits.file_size};
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (limits.open_files != RLIM_INFINITY) {
+    rlimit limit = {limits.open_files, limits.open_files};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+ToolRun Run(const ScratchDir& dir, const std::string& keys, RunLimits limits,
+            const std::vector<std::string>& arguments) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
+      pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  pid_t pid = StartTool(dir, in[0], out[1], err[1], limits, arguments);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -160,15 +166,7 @@ RunningTool::RunningTool(const ScratchDir& dir, const std::string& keys) {
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    DefaultSignals();
-    execl(STATIONEDIT_BINARY, STATIONEDIT_BINARY, nullptr);
-    _exit(127);
-  }
+  pid_ = StartTool(dir, in[0], out[1], -1, {}, {});
   close(in[0]);
   close(out[1]);
   in_ = in[1];

@@ -330,11 +330,7 @@ TEST(ImportStationsTest, ExtraColumnsJoinTheLetterSet) {
 
 // A sheet of the valid stations with line `line` (from 0) replaced.
 std::string ValidSheetWith(int line, const std::string& text) {
-  std::string sheet = ValidSheet();
-  size_t start = 0;
-  for (int i = 0; i < line; ++i) start = sheet.find("\r\n", start) + 2;
-  size_t end = sheet.find("\r\n", start) + 2;
-  return sheet.substr(0, start) + text + sheet.substr(end);
+  return ReplaceLines(ValidSheet(), {{line + 1, text}});
 }
 
 // Every record but `index` must be the valid station of its place.
