@@ -3,7 +3,11 @@
 #ifndef STATIONEDIT_BUFFERCLEANER_H_
 #define STATIONEDIT_BUFFERCLEANER_H_
 
+#include <cstddef>
 #include <istream>
+#include <vector>
+
+#include "stationrecord.h"
 
 // The field buffer: a field's first 49 characters and a NUL byte.
 inline constexpr int kFieldBufferSize = 50;
@@ -18,7 +22,12 @@ class SheetStream {
 
   // The next character, without taking it; kEnd at the end of the input.
   int Peek();
-  void Take() { lookahead_ = kNone; }
+  void Take() {
+    lookahead_ = kNone;
+    ++taken_;
+  }
+  // How many characters have been taken so far (a CR LF counts as one).
+  size_t taken() const { return taken_; }
 
   bool at_end() const { return at_end_; }
   bool failed() const { return failed_; }
@@ -31,6 +40,7 @@ class SheetStream {
   static constexpr int kNone = -2;
   std::streambuf& in_;
   int lookahead_ = kNone;
+  size_t taken_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
 };
@@ -46,7 +56,35 @@ void BufferCleaner(char* buffer);
 // are stored, then a NUL; the rest of a longer field is skipped. Only
 // buffer[0..length] is written. On a stream at its end or failed, nothing is
 // read: buffer[0] becomes NUL and the stream is failed. A read that meets the
-// end of the input at once fails the stream as well.
-void ReadField(SheetStream& sheet, char* buffer, char delimiter);
+// end of the input at once fails the stream as well. Returns the field's
+// length as typed, also where that is more than was stored.
+size_t ReadField(SheetStream& sheet, char* buffer, char delimiter);
+
+// One field as the import reads it: the field buffer after BufferCleaner and
+// ReadField, and the length of the field as typed.
+struct SheetField {
+  char text[kFieldBufferSize];
+  size_t length;
+};
+
+// One line's twelve fields; `present` is false for a line past the end of
+// the sheet, whose fields are all empty.
+struct SheetLine {
+  SheetField fields[kFieldsPerLine];
+  bool present;
+};
+
+// The first kRecordCount lines of a sheet, which are all that the duplicate
+// check and the import look at, in a few hundred kilobytes whatever the
+// sheet's size.
+struct SheetFields {
+  std::vector<SheetLine> lines;  // Always kRecordCount of them.
+  int line_count = 0;            // How many of them the sheet has.
+  bool more_lines = false;       // Whether anything follows line 512.
+};
+
+// Reads the first kRecordCount lines of `in` field by field, in one pass
+// that stops after the last of them.
+SheetFields ReadSheet(std::istream& in);
 
 #endif  // STATIONEDIT_BUFFERCLEANER_H_

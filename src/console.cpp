@@ -35,3 +35,15 @@ std::vector<std::string> CouldNotWriteLines(std::string_view file_name) {
   return {"ERROR could not write " + std::string(file_name) + " file!",
           std::string(kVerifyLine), std::string(kExitingLine)};
 }
+
+std::vector<std::string> CouldNotReadLines(std::string_view file_name) {
+  return {"ERROR could not read " + std::string(file_name) + " file!",
+          std::string(kVerifyLine), std::string(kExitingLine)};
+}
+
+std::vector<std::string> BusyLines(std::string_view file_name) {
+  return {"ERROR could not write " + std::string(file_name) +
+              " file: another stationedit is busy in its folder!",
+          "Wait until the other run has finished, then try again.",
+          std::string(kExitingLine)};
+}

@@ -31,6 +31,13 @@ std::vector<std::string> CouldNotFindLines(std::string_view file_name);
 // The three lines of a file whose new content could not be written in full.
 std::vector<std::string> CouldNotWriteLines(std::string_view file_name);
 
+// The three lines of a database too short to hold every station.
+std::vector<std::string> CouldNotReadLines(std::string_view file_name);
+
+// The three lines of a file that another run of the tool is still
+// converting.
+std::vector<std::string> BusyLines(std::string_view file_name);
+
 inline constexpr std::string_view kVerifyLine =
     "Verify that file is in same directory with program.";
 inline constexpr std::string_view kExitingLine =

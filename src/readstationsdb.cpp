@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console.h"
-#include "wholefile.h"
+#include "files.h"
 
 namespace {
 
@@ -79,22 +79,35 @@ void ExportStations(std::istream& db, std::string& sheet,
   }
 }
 
-void ReadStationsDB() {
-  // Bytes after the last record are never looked at.
+std::vector<std::string> ExportFiles(std::ostream& console) {
+  FileReplacer sheet_file(kSheetFile);
+  if (!sheet_file.Lock()) return BusyLines(kSheetFile);
+  // Bytes after the last record are never looked at. A shorter database is
+  // damaged: its sheet would be made up, so it is not exported.
   std::string db_bytes;
-  if (!ReadWholeFile(kDatabaseFile, db_bytes, kRecordCount * kRecordSize)) {
-    FatalStop(CouldNotFindLines(kDatabaseFile));
+  const size_t db_size = kRecordCount * kRecordSize;
+  switch (ReadFilePrefix(kDatabaseFile, db_bytes, db_size)) {
+    case ReadResult::kCannotOpen:
+      return CouldNotFindLines(kDatabaseFile);
+    case ReadResult::kCannotRead:
+      return CouldNotReadLines(kDatabaseFile);
+    case ReadResult::kRead:
+      if (db_bytes.size() < db_size) return CouldNotReadLines(kDatabaseFile);
+      break;
   }
 
-  FileReplacer sheet_file(kSheetFile);
-  if (!sheet_file.CheckWritable()) FatalStop(CouldNotFindLines(kSheetFile));
-  std::cout << "Wiping the pre-existing .csv file." << std::endl << std::endl;
-  if (!sheet_file.OpenTemporary()) FatalStop(CouldNotFindLines(kSheetFile));
-  std::cout << "Reading records from STATIONS.DB file into STATIONS.csv file"
-            << std::endl;
-
+  if (!sheet_file.Prepare()) return CouldNotFindLines(kSheetFile);
+  console << "Wiping the pre-existing .csv file." << std::endl << std::endl;
+  console << "Reading records from STATIONS.DB file into STATIONS.csv file"
+          << std::endl;
   std::istringstream db(db_bytes);
   std::string sheet;
-  ExportStations(db, sheet, std::cout);
-  if (!sheet_file.Commit(sheet)) FatalStop(CouldNotWriteLines(kSheetFile));
+  ExportStations(db, sheet, console);
+  if (!sheet_file.Commit(sheet)) return CouldNotWriteLines(kSheetFile);
+  return {};
+}
+
+void ReadStationsDB() {
+  std::vector<std::string> stop = ExportFiles(std::cout);
+  if (!stop.empty()) FatalStop(stop);
 }

@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "stationrecord.h"
 
@@ -21,9 +22,16 @@ std::string RenderLine(const StationRecord& record);
 void ExportStations(std::istream& db, std::string& sheet,
                     std::ostream& console);
 
-// Turns STATIONS.DB into a new STATIONS.csv, with its console messages.
-// Ends the process through the fatal stop when a file cannot be opened or
-// the sheet cannot be written in full; STATIONS.csv is then left as it was.
+// The whole of key R on the files in the working directory: turns
+// STATIONS.DB into a new STATIONS.csv, with its console lines. Returns the
+// lines of the fatal stop when it cannot go on (a database that cannot be
+// opened or holds fewer than 512 records, a sheet that cannot be written in
+// full, another run busy); STATIONS.csv is then as it was. Returns no lines
+// when done.
+std::vector<std::string> ExportFiles(std::ostream& console);
+
+// Key R: ExportFiles() on the console, ending the process through the fatal
+// stop where it cannot go on.
 void ReadStationsDB();
 
 #endif  // STATIONEDIT_READSTATIONSDB_H_

@@ -4,24 +4,28 @@
 #ifndef STATIONEDIT_USERIDCHECK_H_
 #define STATIONEDIT_USERIDCHECK_H_
 
+#include <cstdint>
 #include <istream>
 #include <string>
+#include <utility>
 #include <vector>
 
-// Reads the UserId and bed fields of the sheet's first 512 lines as raw
-// bytes (the first four bytes of a UserId, the first byte of a bed; NUL
-// where a field is shorter or missing) and compares every pair of stations.
-// Returns the report lines for the first pair (i, j), i ascending then j
-// ascending, that has equal UserIds and a bed in common, numbered from 1 as
-// lines of the sheet; returns no lines when there is no such pair. The key
-// bytes are copied into the report as they are, NUL bytes included.
-std::vector<std::string> FindDuplicateReport(std::istream& sheet);
+#include "buffercleaner.h"
 
-// Reads STATIONS.csv in one piece and checks it. Returns the bytes it
-// checked, printing nothing, when they hold no duplicate, so that the import
-// converts exactly what was checked. Otherwise prints the report and ends the
-// process through the fatal stop; so it does too when the sheet cannot be
-// opened.
-std::string UserIdCheck();
+// Every pair of stations (i, j), i ascending then j ascending, counted from 0,
+// whose UserIds are equal and that have a bed in common. The check compares
+// raw bytes as typed: the first four bytes of a UserId and the first byte of
+// a bed, NUL where a field is shorter or missing. Stops after `limit` pairs.
+std::vector<std::pair<int, int>> DuplicatePairs(const SheetFields& sheet,
+                                                size_t limit = SIZE_MAX);
+
+// The report lines of the first duplicate pair, numbered from 1 as lines of
+// the sheet, with the key bytes as they are, NUL bytes included; no lines
+// when the sheet has no duplicate. The lines end with the one that says the
+// program stops.
+std::vector<std::string> UserIdCheck(const SheetFields& sheet);
+
+// The same for a sheet still to be read.
+std::vector<std::string> FindDuplicateReport(std::istream& sheet);
 
 #endif  // STATIONEDIT_USERIDCHECK_H_

@@ -1,19 +1,15 @@
 // The import: every line of STATIONS.csv becomes one record of STATIONS.DB,
-// each bad field replaced by its default with a console message.
+// each bad field replaced by its default and reported.
 
 #include "writestationsdb.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <sstream>
-#include <string_view>
 
-#include "buffercleaner.h"
 #include "console.h"
-#include "stationrecord.h"
+#include "files.h"
 #include "useridcheck.h"
-#include "wholefile.h"
 
 namespace {
 
@@ -21,34 +17,46 @@ namespace {
 struct StatusRule {
   const StatusTokens& tokens;
   uint8_t default_value;
-  std::string_view message_start;
-  std::string_view message_end;
+  DefaultedField field;
 };
 
-const StatusRule kOnLineRule = {kOnLineTokens, 0,
-                                "ERROR in OnLine setting in record #: ",
-                                ", status automatically set to offline."};
+const StatusRule kOnLineRule = {kOnLineTokens, 0, DefaultedField::kOnLine};
 const StatusRule kPriorityRule = {kPriorityTokens, 0,
-                                  "ERROR in Priority setting in record #: ",
-                                  ", status automatically set to routine."};
-const StatusRule kPrivacyRule = {kPrivacyTokens, 0,
-                                 "ERROR in Privacy setting in record #: ",
-                                 ", status automatically set to non-private."};
-const StatusRule kPagingRule = {
-    kPagingTokens, 1, "Error in PagingEnabled setting in record #: ",
-    ", status automatically set to paging enabled."};
+                                  DefaultedField::kPriority};
+const StatusRule kPrivacyRule = {kPrivacyTokens, 0, DefaultedField::kPrivacy};
+const StatusRule kPagingRule = {kPagingTokens, 1,
+                                DefaultedField::kPagingEnabled};
 
-// What a bed field becomes when it does not start with a letter or digit.
-struct BedRule {
-  char default_bed;
-  std::string_view message_start;
-  std::string_view message_end;
+// The console message of each defaulted field: its first literal, the record
+// index, its second literal (for UserId then the default itself).
+struct Message {
+  std::string_view name, start, end;
 };
 
-const BedRule kBed1Rule = {
-    '1', "ERROR in Bed1 assignment in record #: ", ", setting to default of 1"};
-const BedRule kBed2Rule = {
-    '2', "ERROR in Bed2 assignment in record #: ", ", setting to default of 2"};
+const Message kMessages[] = {
+    {"UserId", "ERROR in UserId of record #: ", ", UserId set to "},
+    {"Bed1", "ERROR in Bed1 assignment in record #: ",
+     ", setting to default of 1"},
+    {"Bed2", "ERROR in Bed2 assignment in record #: ",
+     ", setting to default of 2"},
+    {"OnLine", "ERROR in OnLine setting in record #: ",
+     ", status automatically set to offline."},
+    {"Priority", "ERROR in Priority setting in record #: ",
+     ", status automatically set to routine."},
+    {"Privacy", "ERROR in Privacy setting in record #: ",
+     ", status automatically set to non-private."},
+    {"PagingEnabled", "Error in PagingEnabled setting in record #: ",
+     ", status automatically set to paging enabled."},
+};
+
+const Message& MessageOf(DefaultedField field) {
+  return kMessages[static_cast<int>(field)];
+}
+
+// The field's text as read, NUL bytes within it included.
+std::string_view Typed(const SheetField& field) {
+  return {field.text, std::min<size_t>(field.length, kMaxFieldLength)};
+}
 
 // ASCII only: a byte above 0x7F is neither, whatever the locale says.
 bool IsDigitOrLetter(char c) {
@@ -66,54 +74,56 @@ std::string DefaultUserId(int index) {
 
 // A short UserId is filled with '0' on the left: 7 becomes 0007. Only the
 // first four characters count; an empty field takes the default.
-void SetUserId(char* field, int index, StationRecord& record,
-               std::ostream& console) {
-  int length = static_cast<int>(strnlen(field, kUserIdSize));
+void SetUserId(const SheetField& field, int index, StationRecord& record,
+               ImportReport& report) {
+  char id[kUserIdSize];
+  std::memcpy(id, field.text, kUserIdSize);
+  int length = static_cast<int>(strnlen(id, kUserIdSize));
   if (length > 0 && length < kUserIdSize) {
     int pad = kUserIdSize - length;
-    std::memmove(field + pad, field, static_cast<size_t>(length));
-    std::memset(field, '0', static_cast<size_t>(pad));
+    std::memmove(id + pad, id, static_cast<size_t>(length));
+    std::memset(id, '0', static_cast<size_t>(pad));
   }
-  if (std::all_of(field, field + kUserIdSize, IsDigitOrLetter)) {
-    std::memcpy(record.UserId, field, kUserIdSize);
+  if (std::all_of(id, id + kUserIdSize, IsDigitOrLetter)) {
+    std::memcpy(record.UserId, id, kUserIdSize);
   } else {
-    std::string id = DefaultUserId(index);
-    std::memcpy(record.UserId, id.data(), kUserIdSize);
-    console << "ERROR in UserId of record #: " << index << ", UserId set to "
-            << id << std::endl;
+    std::string fallback = DefaultUserId(index);
+    std::memcpy(record.UserId, fallback.data(), kUserIdSize);
+    report.Defaulted(index, DefaultedField::kUserId, Typed(field), fallback);
   }
   record.UserId[kUserIdSize] = '\0';
 }
 
 // A label is the field's first 16 bytes, NUL bytes included and NUL-filled
 // when shorter; the blank token stands for 16 spaces. Never reported.
-void SetLabel(const char* field, char (&label)[kLabelSize + 1]) {
-  std::memcpy(label, field, kLabelSize);
+void SetLabel(const SheetField& field, char (&label)[kLabelSize + 1]) {
+  std::memcpy(label, field.text, kLabelSize);
   label[kLabelSize] = '\0';
   if (std::string_view(label) == kLabelBlankToken) {
     std::memset(label, ' ', kLabelSize);
   }
 }
 
-void SetBed(const char* field, char (&bed)[2], const BedRule& rule, int index,
-            std::ostream& console) {
-  if (IsDigitOrLetter(field[0])) {
-    bed[0] = field[0];
+void SetBed(const SheetField& field, char (&bed)[2], char default_bed,
+            DefaultedField name, int index, ImportReport& report) {
+  if (IsDigitOrLetter(field.text[0])) {
+    bed[0] = field.text[0];
   } else {
-    bed[0] = rule.default_bed;
-    console << rule.message_start << index << rule.message_end << std::endl;
+    bed[0] = default_bed;
+    report.Defaulted(index, name, Typed(field), std::string(1, default_bed));
   }
   bed[1] = '\0';
 }
 
 // Tokens match exactly: case counts and spaces are not trimmed.
-uint8_t StatusValue(const char* field, const StatusRule& rule, int index,
-                    std::ostream& console) {
-  std::string_view text(field);
+uint8_t StatusValue(const SheetField& field, const StatusRule& rule, int index,
+                    ImportReport& report) {
+  std::string_view text(field.text);
   for (int value = 0; value < rule.tokens.count; ++value) {
     if (text == rule.tokens.tokens[value]) return static_cast<uint8_t>(value);
   }
-  console << rule.message_start << index << rule.message_end << std::endl;
+  report.Defaulted(index, rule.field, Typed(field),
+                   rule.tokens.tokens[rule.default_value]);
   return rule.default_value;
 }
 
@@ -127,57 +137,85 @@ uint16_t LetterMaskOf(const char* field) {
   return mask;
 }
 
-// Fills bytes 0 to 3 and 5 to 53 of `record` from the next line; the rest
-// keeps the values of the default record.
-void ImportRecord(SheetStream& sheet, int index, StationRecord& record,
-                  std::ostream& console) {
-  char field[kFieldBufferSize];
-  auto next = [&](char delimiter) {
-    BufferCleaner(field);
-    ReadField(sheet, field, delimiter);
-    return field;
-  };
-  record.StationNumber = static_cast<uint16_t>(index);
-  next(',');  // The port shown in the sheet: the line's place decides.
-  record.Port = static_cast<uint8_t>(index / kPortPositions);
-  next(',');  // Likewise the position.
-  record.PortPosition = static_cast<uint8_t>(index % kPortPositions);
-  SetUserId(next(','), index, record, console);
-  SetLabel(next(','), record.Label1);
-  SetLabel(next(','), record.Label2);
-  SetBed(next(','), record.Bed1, kBed1Rule, index, console);
-  SetBed(next(','), record.Bed2, kBed2Rule, index, console);
-  record.OnLine = StatusValue(next(','), kOnLineRule, index, console);
-  record.Priority = StatusValue(next(','), kPriorityRule, index, console);
-  record.Privacy = StatusValue(next(','), kPrivacyRule, index, console);
-  record.PagingEnabled = StatusValue(next(','), kPagingRule, index, console);
-  record.LetterMask = LetterMaskOf(next('\n'));
-}
-
 }  // namespace
 
-void ImportStations(std::istream& in, std::string& db, std::ostream& console) {
+std::string_view FieldName(DefaultedField field) {
+  return MessageOf(field).name;
+}
+
+void ConsoleImportReport::Defaulted(int index, DefaultedField field,
+                                    std::string_view /*typed*/,
+                                    std::string_view replacement) {
+  const Message& message = MessageOf(field);
+  console_ << message.start << index << message.end;
+  if (field == DefaultedField::kUserId) console_ << replacement;
+  console_ << std::endl;
+}
+
+void ConsoleImportReport::RecordDone(int) { console_ << '.'; }
+
+StationRecord ImportRecord(const SheetLine& line, int index,
+                           ImportReport& report) {
+  // Columns 1 and 2, the port and position shown in the sheet, are passed
+  // over: the line's place decides.
+  const SheetField* f = line.fields;
   StationRecord record;
-  SheetStream sheet(in);
+  record.StationNumber = static_cast<uint16_t>(index);
+  record.Port = static_cast<uint8_t>(index / kPortPositions);
+  record.PortPosition = static_cast<uint8_t>(index % kPortPositions);
+  SetUserId(f[2], index, record, report);
+  SetLabel(f[3], record.Label1);
+  SetLabel(f[4], record.Label2);
+  SetBed(f[5], record.Bed1, '1', DefaultedField::kBed1, index, report);
+  SetBed(f[6], record.Bed2, '2', DefaultedField::kBed2, index, report);
+  record.OnLine = StatusValue(f[7], kOnLineRule, index, report);
+  record.Priority = StatusValue(f[8], kPriorityRule, index, report);
+  record.Privacy = StatusValue(f[9], kPrivacyRule, index, report);
+  record.PagingEnabled = StatusValue(f[10], kPagingRule, index, report);
+  record.LetterMask = LetterMaskOf(f[11].text);
+  return record;
+}
+
+void ImportStations(const SheetFields& sheet, std::string& db,
+                    ImportReport& report) {
   for (int index = 0; index < kRecordCount; ++index) {
-    ImportRecord(sheet, index, record, console);
+    const StationRecord record = ImportRecord(sheet.lines[index], index, report);
     db.append(reinterpret_cast<const char*>(&record), sizeof record);
-    console << '.';
+    report.RecordDone(index);
   }
 }
 
-void WriteStationsDB() {
-  std::istringstream sheet(UserIdCheck());
+void ImportStations(std::istream& in, std::string& db, std::ostream& console) {
+  ConsoleImportReport report(console);
+  ImportStations(ReadSheet(in), db, report);
+}
 
+std::vector<std::string> ImportFiles(std::ostream& console) {
   FileReplacer db_file(kDatabaseFile);
-  if (!db_file.CheckWritable()) FatalStop(CouldNotFindLines(kDatabaseFile));
-  std::cout << "Wiping the pre-existing binary file." << std::endl << std::endl;
-  if (!db_file.OpenTemporary()) FatalStop(CouldNotFindLines(kDatabaseFile));
-  std::cout << "Writing records from STATIONS.csv file into STATIONS.DB file"
-            << std::endl;
+  if (!db_file.Lock()) return BusyLines(kDatabaseFile);
+  std::unique_ptr<std::istream> in = OpenInput(kSheetFile);
+  if (in == nullptr) {
+    return {CouldNotFindLines(kSheetFile)[0], std::string(kVerifyLine)};
+  }
+  // The one read of the sheet: the check and the conversion both use it.
+  const SheetFields sheet = ReadSheet(*in);
+  in.reset();
+  std::vector<std::string> duplicate = UserIdCheck(sheet);
+  if (!duplicate.empty()) return duplicate;
 
+  if (!db_file.Prepare()) return CouldNotFindLines(kDatabaseFile);
+  console << "Wiping the pre-existing binary file." << std::endl << std::endl;
+  console << "Writing records from STATIONS.csv file into STATIONS.DB file"
+          << std::endl;
   std::string db;
   db.reserve(kRecordCount * kRecordSize);
-  ImportStations(sheet, db, std::cout);
-  if (!db_file.Commit(db)) FatalStop(CouldNotWriteLines(kDatabaseFile));
+  ConsoleImportReport report(console);
+  ImportStations(sheet, db, report);
+  if (!db_file.Commit(db)) return CouldNotWriteLines(kDatabaseFile);
+  return {};
+}
+
+void WriteStationsDB() {
+  std::vector<std::string> stop = ImportFiles(std::cout);
+  if (!stop.empty()) FatalStop(stop);
 }

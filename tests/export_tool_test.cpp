@@ -44,32 +44,49 @@ TEST(ExportToolTest, SecondExportGivesTheSameSheetAndOldContentIsGone) {
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
 }
 
-TEST(ExportToolTest, DatabasesOfOtherLengthsStillGive512Lines) {
+TEST(ExportToolTest, DatabaseLongerThan512RecordsGivesTheSameSheet) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase() + "more");
+  ToolRun run = RunTool(dir, "RE");
+  EXPECT_EQ(run.out, kMenu + kExportRun + kMenu + "Exiting Program\n");
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+}
+
+// A database that yields fewer than 512 records is damaged: it stops before
+// the sheet is touched, where it used to replace the sheet by made-up lines.
+TEST(ExportToolTest, ShortDatabaseStopsAndLeavesTheSheetAlone) {
   const std::string valid = ValidDatabase();
-  const std::vector<std::string> valid_lines = SplitLines(ValidSheet());
   struct Case {
     const char* name;
-    std::string db;
-    int last_own_line;  // Lines after it repeat it.
+    std::string db;  // Written as a file, unless a special file stands in.
+    enum { kFile, kFifo, kDevNull } kind = kFile;
   };
-  for (const Case& c : {Case{"10 records", valid.substr(0, 10 * 196), 10},
-                        Case{"100 bytes", valid.substr(0, 100), 1},
-                        Case{"512 records and more", valid + "more", 512}}) {
+  for (const Case& c : {Case{"0 bytes", ""}, Case{"1 byte", valid.substr(0, 1)},
+                        Case{"196 bytes", valid.substr(0, 196)},
+                        Case{"50,000 bytes", valid.substr(0, 50000)},
+                        Case{"100,351 bytes", valid.substr(0, 100351)},
+                        Case{"a FIFO", "", Case::kFifo},
+                        Case{"/dev/null", "", Case::kDevNull}}) {
     ScratchDir dir;
-    dir.Write("STATIONS.DB", c.db);
-    ToolRun run = RunTool(dir, "RE");
-    EXPECT_EQ(run.out, kMenu + kExportRun + kMenu + "Exiting Program\n")
-        << c.name;
-    std::vector<std::string> lines = SplitLines(*dir.Read("STATIONS.csv"));
-    ASSERT_EQ(lines.size(), 512u) << c.name;
-    for (int i = 0; i < 512; ++i) {
-      const std::string& expected = lines[std::min(i, c.last_own_line - 1)];
-      ASSERT_EQ(lines[i], expected) << c.name << " line " << i + 1;
-      if (i < c.last_own_line && c.db.size() >= 196u * (i + 1)) {
-        ASSERT_EQ(lines[i], valid_lines[i]) << c.name << " line " << i + 1;
-      }
+    dir.Write("STATIONS.csv", "the user's sheet\r\n");
+    const std::string db = dir.PathOf("STATIONS.DB");
+    if (c.kind == Case::kFile) dir.Write("STATIONS.DB", c.db);
+    if (c.kind == Case::kFifo) {
+      ASSERT_EQ(mkfifo(db.c_str(), 0644), 0);
     }
-    EXPECT_EQ(dir.Read("STATIONS.DB"), c.db) << "the export never writes it";
+    if (c.kind == Case::kDevNull) {
+      ASSERT_EQ(symlink("/dev/null", db.c_str()), 0);
+    }
+    ToolRun run = RunTool(dir, "R");
+    EXPECT_EQ(run.out, kMenu + FatalStopText(
+                                   {"ERROR could not read STATIONS.DB file!",
+                                    "Verify that file is in same directory "
+                                    "with program.",
+                                    "Program exiting to allow user to correct."}))
+        << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(dir.Read("STATIONS.csv"), "the user's sheet\r\n") << c.name;
+    EXPECT_EQ(dir.Names(), kSheetNames) << c.name;
   }
 }
 

@@ -82,7 +82,6 @@ void InterruptAtRandomMoments(const Conversion& c) {
   const int kSignals[] = {SIGKILL, SIGTERM, SIGINT};
   int before_wipe = 0, during_writes = 0, after_rename = 0;
   int stale_after_kill = 0;
-  const std::string temporary = c.output_name + ".tmp";
 
   ScratchDir dir;
   dir.Write(c.input_name, c.input);
@@ -90,7 +89,11 @@ void InterruptAtRandomMoments(const Conversion& c) {
     const int signal = kSignals[run % 3];
     dir.Write(c.output_name, c.old_output);
     // A stale temporary file of an earlier SIGKILL is not this run's.
-    if (signal != SIGKILL) unlink(dir.PathOf(temporary).c_str());
+    if (signal != SIGKILL) {
+      for (const std::string& name : dir.TemporaryNames()) {
+        unlink(dir.PathOf(name).c_str());
+      }
+    }
     RunningTool tool(dir, std::string(1, c.key));
     SleepFor(std::chrono::microseconds(delay(random)));
     int status = tool.KillAndWait(signal);
@@ -109,9 +112,10 @@ void InterruptAtRandomMoments(const Conversion& c) {
       ++during_writes;
     }
 
-    std::vector<std::string> names = dir.Names();
-    bool stale = std::count(names.begin(), names.end(), temporary) == 1;
-    ASSERT_EQ(names.size(), stale ? 3u : 2u) << c.name << " run " << run;
+    // Each run clears away what killed runs left before it.
+    const size_t stale = dir.TemporaryNames().size();
+    ASSERT_LE(stale, 1u) << c.name << " run " << run;
+    ASSERT_EQ(dir.Names().size(), 2 + stale) << c.name << " run " << run;
     if (signal != SIGKILL) {
       ASSERT_FALSE(stale) << c.name << " run " << run << " signal " << signal;
     }
@@ -127,7 +131,8 @@ void InterruptAtRandomMoments(const Conversion& c) {
 
   // A complete run clears away what a killed one left.
   dir.Write(c.output_name, c.old_output);
-  dir.Write(temporary, c.new_output.substr(0, 1000));
+  dir.Write("." + c.output_name + ".stationedit-AbC123",
+            c.new_output.substr(0, 1000));
   ToolRun run = RunTool(dir, std::string(1, c.key) + "E");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(dir.Read(c.output_name), c.new_output);

@@ -61,6 +61,16 @@ std::vector<std::string> ScratchDir::Names() const {
   return names;
 }
 
+std::vector<std::string> ScratchDir::TemporaryNames() const {
+  std::vector<std::string> names;
+  for (const std::string& name : Names()) {
+    if (name.front() == '.' && name.find(".stationedit-") != std::string::npos) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
 namespace {
 
 // As a shell does for a job it starts: the ending signals take their

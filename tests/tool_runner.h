@@ -26,6 +26,9 @@ class ScratchDir {
   std::optional<std::string> Read(const std::string& name) const;
   // The names in the directory, sorted.
   std::vector<std::string> Names() const;
+  // Those of them that are temporary files of the tool's
+  // (".NAME.stationedit-XXXXXX").
+  std::vector<std::string> TemporaryNames() const;
 
  private:
   std::string path_;

@@ -1,0 +1,70 @@
+// The files of a conversion: an input read in pieces, so that memory stays
+// small whatever its size, and an output replaced in one piece, so that a
+// station table is never left empty or half-written: the new content goes
+// to a temporary file of this run's own beside the old one and is renamed
+// over it only once all of it is safely on disk. One implementation per
+// platform.
+
+#ifndef STATIONEDIT_FILES_H_
+#define STATIONEDIT_FILES_H_
+
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class ReadResult { kRead, kCannotOpen, kCannotRead };
+
+// Reads the file's first `max_bytes` bytes (fewer if it holds fewer) into
+// `bytes`. kCannotOpen when it cannot be opened (a directory cannot),
+// kCannotRead when a read fails part way.
+ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
+                          size_t max_bytes);
+
+// The file opened for reading as a byte stream with no translation, or
+// nullptr when it cannot be opened or is a directory. A FIFO without a
+// writer reads as empty instead of hanging.
+std::unique_ptr<std::istream> OpenInput(const std::string& name);
+
+// How long a run waits for another run that is replacing a file in the same
+// folder before it gives up.
+inline constexpr int kBusyWaitSeconds = 5;
+
+class FileReplacer {
+ public:
+  // `name` is the file to replace. Where it is a symbolic link, the file the
+  // link leads to is the one replaced, and the link stays.
+  explicit FileReplacer(std::string name);
+  // Removes the temporary file unless committed, and lets other runs go on.
+  ~FileReplacer();
+
+  FileReplacer(const FileReplacer&) = delete;
+  FileReplacer& operator=(const FileReplacer&) = delete;
+
+  // Keeps every other run that replaces a file in the same folder waiting
+  // until this object goes, so that two conversions never interleave. Waits
+  // up to kBusyWaitSeconds for one that is running; false if it still runs.
+  // Where the folder cannot be locked at all, runs go on without it: each
+  // still has its own temporary file.
+  bool Lock();
+
+  // Checks before anything is said that the replace can be done: the file,
+  // where it exists, is a regular file that can be written, and this run's
+  // temporary file can be made beside it (so the folder can be written).
+  // Removes temporary files that killed runs left for the same file. False if
+  // anything fails; the file is then untouched and a missing one is not
+  // created.
+  bool Prepare();
+
+  // Writes `data` to the temporary file, flushes it to disk, gives it the
+  // old file's permission bits (and its owner, where the process may set
+  // it) and renames it over the file. False if any step fails; the
+  // temporary file is then gone and the file is unchanged.
+  bool Commit(std::string_view data);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+#endif  // STATIONEDIT_FILES_H_

@@ -1,0 +1,296 @@
+// The files of a conversion on a POSIX system: reading through a small
+// buffer, and replacing through a temporary file of this run's own, a lock
+// on the folder, fsync() and rename().
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <streambuf>
+#include <utility>
+
+#include "files.h"
+#include "terminal.h"
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the file they lead to, which may not exist yet.
+// Returns false for a loop of links.
+bool FollowLinks(std::string& path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char link[4096];
+    ssize_t n = readlink(path.c_str(), link, sizeof link);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof link)) return false;
+    std::string next(link, static_cast<size_t>(n));
+    path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
+  }
+  return false;
+}
+
+// O_NONBLOCK only for the open itself: a FIFO without a writer then opens
+// at once and reads as empty, where a plain open would hang.
+int OpenForReading(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+ssize_t ReadSome(int fd, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Makes the rename itself durable. Not every file system can sync a
+// directory, and the new content is in place either way, so a failure here
+// is not an error.
+void SyncDirectory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+class FdStreamBuf : public std::streambuf {
+ public:
+  explicit FdStreamBuf(int fd) : fd_(fd) {}
+  ~FdStreamBuf() override { close(fd_); }
+
+ protected:
+  int_type underflow() override {
+    ssize_t n = ReadSome(fd_, buffer_, sizeof buffer_);
+    if (n <= 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  int fd_;
+  char buffer_[65536];
+};
+
+class FdInputStream : public std::istream {
+ public:
+  explicit FdInputStream(int fd) : std::istream(nullptr), buffer_(fd) {
+    rdbuf(&buffer_);
+  }
+
+ private:
+  FdStreamBuf buffer_;
+};
+
+// A temporary file of ours is named ".NAME.stationedit-XXXXXX": hidden, and
+// not a name a person would give a file of their own.
+std::string TemporaryPrefix(const std::string& target) {
+  return DirectoryOf(target) + "/." + BaseNameOf(target) + ".stationedit-";
+}
+
+constexpr size_t kUniqueLength = 6;  // The XXXXXX of mkostemp().
+
+// Removes the temporary files that killed runs left for `target`. A live
+// run holds a lock on its own, so a file that can be locked is stale; a file
+// that is not a regular file of that name pattern is never touched.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string dir = DirectoryOf(target);
+  const std::string prefix = "." + BaseNameOf(target) + ".stationedit-";
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kUniqueLength ||
+        name.substr(0, prefix.size()) != prefix) {
+      continue;
+    }
+    const std::string path = dir + "/" + std::string(name);
+    int fd = open(path.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+  closedir(listing);
+}
+
+void SleepMilliseconds(long ms) {
+  timespec t = {0, ms * 1000000};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+struct FileReplacer::State {
+  std::string target;
+  bool target_known = false;  // False for a loop of symbolic links.
+  int lock_fd = -1;           // The folder, locked; -1 without a lock.
+  std::string temporary;
+  int fd = -1;  // The temporary file, locked while this run lives.
+  bool exists = false;
+  mode_t mode = 0644;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
+                          size_t max_bytes) {
+  bytes.clear();
+  int fd = OpenForReading(name);
+  if (fd < 0) return ReadResult::kCannotOpen;
+  ReadResult result = ReadResult::kRead;
+  bytes.resize(max_bytes);
+  size_t filled = 0;
+  while (filled < max_bytes) {
+    ssize_t n = ReadSome(fd, bytes.data() + filled, max_bytes - filled);
+    if (n < 0) result = ReadResult::kCannotRead;
+    if (n <= 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  bytes.resize(filled);
+  close(fd);
+  return result;
+}
+
+std::unique_ptr<std::istream> OpenInput(const std::string& name) {
+  int fd = OpenForReading(name);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FdInputStream>(fd);
+}
+
+FileReplacer::FileReplacer(std::string name)
+    : state_(std::make_unique<State>()) {
+  state_->target = std::move(name);
+  state_->target_known = FollowLinks(state_->target);
+}
+
+FileReplacer::~FileReplacer() {
+  if (state_->fd >= 0) {
+    unlink(state_->temporary.c_str());
+    close(state_->fd);
+    RemoveOnInterrupt(nullptr);
+  }
+  if (state_->lock_fd >= 0) close(state_->lock_fd);
+}
+
+bool FileReplacer::Lock() {
+  if (!state_->target_known) return true;  // Prepare() will refuse it.
+  int fd = open(DirectoryOf(state_->target).c_str(),
+                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(kBusyWaitSeconds);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      close(fd);  // A file system without locks.
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      close(fd);
+      return false;
+    }
+    SleepMilliseconds(10);
+  }
+  state_->lock_fd = fd;
+  return true;
+}
+
+bool FileReplacer::Prepare() {
+  State& s = *state_;
+  if (!s.target_known) return false;
+  struct stat st;
+  s.exists = lstat(s.target.c_str(), &st) == 0;
+  if (s.exists) {
+    // O_NONBLOCK: a FIFO in the file's place fails instead of hanging.
+    int fd = open(s.target.c_str(),
+                  O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    if (!regular) return false;
+    s.mode = st.st_mode & 07777;
+    s.uid = st.st_uid;
+    s.gid = st.st_gid;
+  } else if (errno == ENOENT) {
+    mode_t mask = umask(0);
+    umask(mask);
+    s.mode = 0666 & ~mask;
+  } else {
+    return false;
+  }
+
+  if (s.lock_fd >= 0) RemoveStaleTemporaries(s.target);
+  std::string name = TemporaryPrefix(s.target) + "XXXXXX";
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // A signal before this line leaves a stale file, which the next run
+  // removes; a name registered before the file is ours could remove another
+  // run's file.
+  RemoveOnInterrupt(name.c_str());
+  flock(fd, LOCK_EX | LOCK_NB);  // New, so no one else holds it.
+  s.temporary = std::move(name);
+  s.fd = fd;
+  return true;
+}
+
+bool FileReplacer::Commit(std::string_view data) {
+  State& s = *state_;
+  bool ok = WriteAll(s.fd, data);
+  // As editors do: the owner stays where the process may keep it (as
+  // root); a user who may not is left as the owner of the new file.
+  if (ok && s.exists && (s.uid != geteuid() || s.gid != getegid())) {
+    if (fchown(s.fd, s.uid, s.gid) != 0) {
+      // Not allowed: the file becomes this user's, as with any editor.
+    }
+  }
+  ok = ok && fchmod(s.fd, s.mode) == 0 && fsync(s.fd) == 0;
+  // Renamed while still open and locked, so no other run ever sees it as
+  // stale.
+  ok = ok && rename(s.temporary.c_str(), s.target.c_str()) == 0;
+  if (!ok) unlink(s.temporary.c_str());
+  ok = close(std::exchange(s.fd, -1)) == 0 && ok;
+  RemoveOnInterrupt(nullptr);
+  if (ok) SyncDirectory(DirectoryOf(s.target));
+  return ok;
+}
