@@ -261,17 +261,17 @@ bool FileReplacer::Prepare() {
   }
 
   if (s.lock_fd >= 0) RemoveStaleTemporaries(s.target);
-  std::string name = TemporaryPrefix(s.target) + "XXXXXX";
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  // A signal before this line leaves a stale file, which the next run
-  // removes; a name registered before the file is ours could remove another
-  // run's file.
-  RemoveOnInterrupt(name.c_str());
-  flock(fd, LOCK_EX | LOCK_NB);  // New, so no one else holds it.
-  s.temporary = std::move(name);
-  s.fd = fd;
-  return true;
+  // The name is registered only once the file is ours: a name registered
+  // before could remove another run's file.
+  CreateRemovedOnInterrupt([&s] {
+    std::string name = TemporaryPrefix(s.target) + "XXXXXX";
+    s.fd = mkostemp(name.data(), O_CLOEXEC);
+    if (s.fd < 0) return std::string();
+    flock(s.fd, LOCK_EX | LOCK_NB);  // New, so no one else holds it.
+    s.temporary = name;
+    return name;
+  });
+  return s.fd >= 0;
 }
 
 bool FileReplacer::Commit(std::string_view data) {

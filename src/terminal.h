@@ -4,6 +4,9 @@
 #ifndef STATIONEDIT_TERMINAL_H_
 #define STATIONEDIT_TERMINAL_H_
 
+#include <functional>
+#include <string>
+
 // What ReadKey returns once the key input has ended.
 inline constexpr int kEndOfInput = -1;
 
@@ -17,16 +20,30 @@ class KeySource {
   virtual int ReadKey() = 0;
 };
 
-// The console of this process. The first call sets up standard input: on a
-// terminal it turns off echo and line buffering, keeps the signal keys, and
-// arranges that the terminal's mode is restored at exit, on SIGINT, SIGTERM
-// and SIGHUP, and while suspended by Ctrl-Z. Anything else on standard input
-// (a pipe, a file) gives one key per byte.
+// Sets up how the process meets signals: a closed standard output and a
+// file-size limit become failed writes instead of ending it; an ending
+// signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) or a fault (SIGABRT, SIGSEGV,
+// ...) removes the file named by RemoveOnInterrupt() and puts the terminal
+// back before the process dies of it. Called once, before any conversion.
+void SetUpProcess();
+
+// The console of this process. The first call does SetUpProcess() and sets
+// up standard input: on a terminal it turns off echo and line buffering,
+// keeps the signal keys, and arranges that the terminal's mode is restored
+// at exit, on the ending signals, and while suspended by Ctrl-Z; the escape
+// sequence of a function or cursor key is one key, ESC. Anything else on
+// standard input (a pipe, a file) gives one key per byte.
 KeySource& ConsoleKeys();
 
 // Names the one file that is removed if a signal ends the process, so that
 // an interrupted write leaves no temporary file behind; nullptr names none.
 // The name is copied.
 void RemoveOnInterrupt(const char* path);
+
+// Runs `create`, which makes a file and returns its name (empty when it made
+// none), with the ending signals held off until the file is named for
+// RemoveOnInterrupt(), so that no moment exists when an interrupt would leave
+// it behind.
+void CreateRemovedOnInterrupt(const std::function<std::string()>& create);
 
 #endif  // STATIONEDIT_TERMINAL_H_

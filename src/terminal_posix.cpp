@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <termios.h>
@@ -67,6 +68,18 @@ void OnSuspend(int) {
   errno = saved_errno;
 }
 
+// The signals that end the process from outside, which a handler may meet
+// at any moment, and those that a fault raises in the process itself.
+constexpr int kOutsideSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+sigset_t OutsideSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kOutsideSignals) sigaddset(&set, sig);
+  return set;
+}
+
 // Leaves alone a signal that was ignored when we started (nohup, a
 // background job of a non-interactive shell).
 void Handle(int sig, void (*handler)(int)) {
@@ -75,11 +88,34 @@ void Handle(int sig, void (*handler)(int)) {
   if (old.sa_handler == SIG_IGN) return;
   struct sigaction action = {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
+  action.sa_mask = OutsideSignals();
   sigaction(sig, &action, nullptr);
+}
+
+void SetUpSignals() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // A closed standard output and a file-size limit become failed writes,
+  // which the conversions handle, instead of ending the process part way.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  for (int sig : kOutsideSignals) Handle(sig, OnEndingSignal);
+  for (int sig : kFaultSignals) Handle(sig, OnEndingSignal);
+}
+
+// On a terminal a function or cursor key sends an escape sequence: ESC, '['
+// or 'O', parameter bytes and a final byte, all at once. Its letters are no
+// menu keys: the bytes that arrive together are read as one key, ESC.
+constexpr int kEscape = 0x1b;
+constexpr int kSequenceGapMs = 30;
+
+// The next byte, if one arrives within the gap of an escape sequence.
+int ByteSoon() {
+  pollfd in = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&in, 1, kSequenceGapMs) <= 0) return kEndOfInput;
+  unsigned char byte;
+  return read(STDIN_FILENO, &byte, 1) == 1 ? byte : kEndOfInput;
 }
 
 class PosixConsole : public KeySource {
@@ -91,13 +127,22 @@ class PosixConsole : public KeySource {
       g_key_mode_wanted = 1;
       Handle(SIGTSTP, OnSuspend);
     }
-    Handle(SIGINT, OnEndingSignal);
-    Handle(SIGTERM, OnEndingSignal);
-    Handle(SIGHUP, OnEndingSignal);
+    SetUpSignals();
     if (g_key_mode_wanted) EnterKeyMode();
   }
 
   int ReadKey() override {
+    int key = pending_;
+    pending_ = kEndOfInput;
+    if (key == kEndOfInput) key = ReadByte();
+    if (key == kEscape && g_key_mode_wanted && pending_ == kEndOfInput) {
+      SkipEscapeSequence();
+    }
+    return key;
+  }
+
+ private:
+  static int ReadByte() {
     unsigned char key;
     for (;;) {
       ssize_t n = read(STDIN_FILENO, &key, 1);
@@ -106,6 +151,24 @@ class PosixConsole : public KeySource {
       return kEndOfInput;
     }
   }
+
+  // After an ESC: takes the rest of a sequence that came with it. A byte
+  // that starts none is kept as the next key.
+  void SkipEscapeSequence() {
+    int next = ByteSoon();
+    if (next == 'O') {
+      ByteSoon();  // The final byte.
+    } else if (next == '[') {
+      int c;
+      do {
+        c = ByteSoon();  // Parameter and intermediate bytes, then the final.
+      } while (c >= 0x20 && c <= 0x3f);
+    } else {
+      pending_ = next;
+    }
+  }
+
+  int pending_ = kEndOfInput;
 };
 
 // Keeps the ending signals from running their handler while the name is
@@ -113,11 +176,7 @@ class PosixConsole : public KeySource {
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGHUP);
+    sigset_t ending = OutsideSignals();
     sigprocmask(SIG_BLOCK, &ending, &previous_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -133,10 +192,18 @@ KeySource& ConsoleKeys() {
   return console;
 }
 
+void SetUpProcess() { SetUpSignals(); }
+
 void RemoveOnInterrupt(const char* path) {
   SignalsHeld held;
   g_interrupt_file_set = 0;
   if (path == nullptr || strlen(path) >= sizeof g_interrupt_file) return;
   strcpy(g_interrupt_file, path);
   g_interrupt_file_set = 1;
+}
+
+void CreateRemovedOnInterrupt(const std::function<std::string()>& create) {
+  SignalsHeld held;
+  std::string name = create();
+  if (!name.empty()) RemoveOnInterrupt(name.c_str());
 }

@@ -146,15 +146,11 @@ TEST(ExportToolTest, SheetThatIsADirectoryCannotBeOpened) {
 }
 
 TEST(ExportToolTest, ReadOnlySheetCannotBeOpened) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "root writes to a read-only file; the directory and "
-                    "file-size cases cover this path for root";
-  }
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
   dir.Write("STATIONS.csv", "read only\r\n");
   chmod(dir.PathOf("STATIONS.csv").c_str(), 0444);
-  ToolRun run = RunTool(dir, "R");
+  ToolRun run = RunTool(dir, "R", {.unprivileged = true});
   EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.csv")));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.csv"), "read only\r\n");

@@ -79,14 +79,14 @@ void InterruptAtRandomMoments(const Conversion& c) {
   const std::chrono::microseconds length = RunLength(c);
   std::mt19937 random(20261215);
   std::uniform_int_distribution<long> delay(0, length.count() * 13 / 10);
-  const int kSignals[] = {SIGKILL, SIGTERM, SIGINT};
+  const int kSignals[] = {SIGKILL, SIGTERM, SIGINT, SIGQUIT, SIGABRT};
   int before_wipe = 0, during_writes = 0, after_rename = 0;
   int stale_after_kill = 0;
 
   ScratchDir dir;
   dir.Write(c.input_name, c.input);
   for (int run = 0; run < 300; ++run) {
-    const int signal = kSignals[run % 3];
+    const int signal = kSignals[run % std::size(kSignals)];
     dir.Write(c.output_name, c.old_output);
     // A stale temporary file of an earlier SIGKILL is not this run's.
     if (signal != SIGKILL) {

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -60,7 +61,12 @@ class PtySession {
       dup2(slave_, 2);
       close(master_);
       if (chdir(dir.path().c_str()) != 0) _exit(127);
-      for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) signal(sig, SIG_DFL);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGQUIT, SIGABRT,
+                      SIGPIPE, SIGXFSZ}) {
+        signal(sig, SIG_DFL);
+      }
+      rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       if (job_control) RunAsForegroundJob();
       execl(STATIONEDIT_BINARY, STATIONEDIT_BINARY, nullptr);
       _exit(127);
@@ -185,19 +191,59 @@ TEST(TerminalTest, EndingSignalsRestoreTheMode) {
   };
   for (const Case& c :
        {Case{"Ctrl-C", SIGINT, true}, Case{"SIGTERM", SIGTERM, false},
-        Case{"SIGHUP", SIGHUP, false}}) {
+        Case{"SIGHUP", SIGHUP, false}, Case{"Ctrl-\\", SIGQUIT, true},
+        Case{"SIGABRT", SIGABRT, false}, Case{"SIGSEGV", SIGSEGV, false},
+        Case{"SIGPIPE", SIGPIPE, false}, Case{"SIGXFSZ", SIGXFSZ, false}}) {
     ScratchDir dir;
     PtySession tool(dir);
     ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n")) << c.name;
     if (c.typed) {
-      tool.Type("\x03");
+      tool.Type(c.signal == SIGINT ? "\x03" : "\x1c");
     } else {
       kill(tool.pid(), c.signal);
     }
-    int status = tool.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name;
+    if (c.signal == SIGPIPE || c.signal == SIGXFSZ) {
+      // Ignored: such a write fails instead, and the menu goes on.
+      tool.Type("E");
+      ASSERT_TRUE(tool.WaitFor("Exiting Program\r\n")) << c.name;
+      int status = tool.Wait();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    } else {
+      int status = tool.Wait();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+          << c.name;
+    }
     EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore())) << c.name;
   }
+}
+
+// F3 (ESC O R), Ctrl-F3 (ESC [ 1 ; 5 R) and keypad 5 (ESC [ E) carry the
+// letters of menu keys; none of them is one. A lone Esc is ignored too, and
+// an R typed ahead behind them still runs the export.
+TEST(TerminalTest, FunctionAndCursorKeysAreNoMenuKeys) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", "the user's edits\r\n");
+  PtySession tool(dir);
+  ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n"));
+  for (const char* key : {"\x1bOR", "\x1b[1;5R", "\x1b[E", "\x1b"}) {
+    tool.Type(key);
+    usleep(100000);  // Each key is pressed on its own.
+  }
+  EXPECT_EQ(tool.screen(), OnScreen(kMenu));
+  EXPECT_EQ(dir.Read("STATIONS.csv"), "the user's edits\r\n");
+  tool.Type("\x1bOR\x1b[ER");  // Typed ahead: two keys, then R.
+  ASSERT_TRUE(tool.WaitFor(std::string(512, '.')));
+  tool.Type("E");
+  ASSERT_TRUE(tool.WaitFor("Exiting Program\r\n"));
+  int status = tool.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(tool.screen(),
+            OnScreen(std::string(kMenu) +
+                     "Wiping the pre-existing .csv file.\n\nReading records "
+                     "from STATIONS.DB file into STATIONS.csv file\n" +
+                     std::string(512, '.') + kMenu + "Exiting Program\n"));
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
 }
 
 char ProcessState(pid_t pid) {

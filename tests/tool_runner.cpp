@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -74,12 +76,17 @@ std::vector<std::string> ScratchDir::TemporaryNames() const {
 namespace {
 
 // As a shell does for a job it starts: the ending signals take their
-// default action, whatever the test runner's parent chose.
+// default action, whatever the test runner's parent chose. No core files
+// land in the scratch directory.
 void DefaultSignals() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGQUIT, SIGABRT}) {
+    signal(sig, SIG_DFL);
+  }
+  rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
 }
 
-void Drain(int out_fd, int err_fd, ToolRun& run) {
+void Drain(int out_fd, int err_fd, ToolRun& run, size_t output_bytes) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open_count = 2;
@@ -89,9 +96,9 @@ void Drain(int out_fd, int err_fd, ToolRun& run) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[65536];
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(n));
-      } else {
+      if (n > 0) sinks[i]->append(buffer, static_cast<size_t>(n));
+      // After enough of the output its reader goes, as `head -c` does.
+      if (n <= 0 || (i == 0 && run.out.size() >= output_bytes)) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_count;
@@ -116,10 +123,16 @@ pid_t StartTool(const ScratchDir& dir, int in, int out, int err,
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   if (err >= 0) dup2(err, STDERR_FILENO);
+  if (limits.unprivileged && geteuid() == 0) {
+    // Root without the powers that pass over permission bits, also after
+    // exec, so that a read-only file or folder is one for the tool too.
+    for (int power : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      if (prctl(PR_CAPBSET_DROP, power, 0, 0, 0) != 0) _exit(126);
+    }
+  }
   if (chdir(dir.path().c_str()) != 0) _exit(127);
   DefaultSignals();
   if (limits.file_size != RLIM_INFINITY) {
-    signal(SIGXFSZ, SIG_IGN);
     rlimit limit = {limits.file_size, limits.file_size};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
@@ -149,7 +162,7 @@ ToolRun Run(const ScratchDir& dir, const std::string& keys, RunLimits limits,
   }
   close(in[1]);
   ToolRun run;
-  Drain(out[0], err[0], run);
+  Drain(out[0], err[0], run, limits.output_bytes);
   int status = 0;
   struct rusage usage = {};
   wait4(pid, &status, 0, &usage);

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +44,17 @@ struct ToolRun {
 };
 
 struct RunLimits {
-  rlim_t file_size = RLIM_INFINITY;  // SIGXFSZ is ignored under a limit.
+  rlim_t file_size = RLIM_INFINITY;
   rlim_t open_files = RLIM_INFINITY;
+  // Standard output is closed by its reader after this many bytes.
+  size_t output_bytes = SIZE_MAX;
+  // Run without the powers by which root passes over permission bits, so
+  // that a read-only file or folder is one for the tool too.
+  bool unprivileged = false;
 };
+
+// A user other than the one who runs the tests.
+inline constexpr uid_t kNobody = 65534;
 
 // Runs the tool in `dir` with `keys` on a pipe as its standard input, which
 // is closed after the last key.

@@ -1,0 +1,282 @@
+// What the tool meets beside it: other runs at the same moment, files of the
+// user's next to the station table, a closed output pipe, a folder it may
+// not write, another user's file, and inputs of any size.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console.h"
+#include "fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+const std::string kWipeDb = "Wiping the pre-existing binary file.\n";
+const std::string kWipeCsv = "Wiping the pre-existing .csv file.\n";
+
+const std::string kImportRun =
+    kWipeDb + "\nWriting records from STATIONS.csv file into STATIONS.DB file\n" +
+    std::string(512, '.');
+const std::string kExportRun =
+    kWipeCsv +
+    "\nReading records from STATIONS.DB file into STATIONS.csv file\n" +
+    std::string(512, '.');
+
+const std::vector<std::string> kBothFiles = {"STATIONS.DB", "STATIONS.csv"};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Twenty imports and twenty exports at once, again and again, with a
+// watcher reading both files all the while. Every file ever seen is one that
+// some run wrote whole (or the file as it was), every run either finishes
+// with the menu's lines or stops as busy, and nothing is left behind.
+TEST(NeighboursTest, ConversionsAtOnceNeverLoseOrMixAFile) {
+  // The sheet and the database differ, so that each file has two complete
+  // forms: W makes `edited_db` of `edited_sheet`, R makes ValidSheet() of
+  // ValidDatabase() and `edited_sheet` of `edited_db`.
+  const std::string edited_sheet =
+      ReplaceLines(ValidSheet(), {{1, SplitLines(ValidSheet())[0].replace(
+                                          4, 4, "ZZZZ") +
+                                          "\r\n"}});
+  std::string edited_db = ValidDatabase();
+  edited_db.replace(5, 4, "ZZZZ");
+  const std::vector<std::string> good_dbs = {ValidDatabase(), edited_db};
+  const std::vector<std::string> good_sheets = {ValidSheet(), edited_sheet};
+  auto is_one_of = [](const std::optional<std::string>& file,
+                      const std::vector<std::string>& forms) {
+    return file && std::find(forms.begin(), forms.end(), *file) != forms.end();
+  };
+
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", edited_sheet);
+  chmod(dir.PathOf("STATIONS.DB").c_str(), 0640);
+  chmod(dir.PathOf("STATIONS.csv").c_str(), 0604);
+
+  int samples = 0, bad_samples = 0, busy = 0;
+  for (int round = 0; round < 5; ++round) {
+    std::atomic<bool> running = true;
+    std::thread watcher([&] {
+      while (running) {
+        ++samples;
+        if (!is_one_of(dir.Read("STATIONS.DB"), good_dbs)) ++bad_samples;
+        if (!is_one_of(dir.Read("STATIONS.csv"), good_sheets)) ++bad_samples;
+      }
+    });
+    std::vector<ToolRun> runs(40);
+    std::vector<std::thread> starters;
+    for (int i = 0; i < 40; ++i) {
+      starters.emplace_back(
+          [&, i] { runs[i] = RunTool(dir, i % 2 ? "RE" : "WE"); });
+    }
+    for (std::thread& t : starters) t.join();
+    running = false;
+    watcher.join();
+
+    for (int i = 0; i < 40; ++i) {
+      const std::string& file = i % 2 ? "STATIONS.csv" : "STATIONS.DB";
+      const std::string done =
+          kMenu + (i % 2 ? kExportRun : kImportRun) + kMenu + "Exiting Program\n";
+      const std::string refused = kMenu + FatalStopText(BusyLines(file));
+      ASSERT_TRUE(runs[i].out == done || runs[i].out == refused)
+          << "run " << i << " of round " << round << ":\n" << runs[i].out;
+      EXPECT_EQ(runs[i].exit_code, runs[i].out == done ? 0 : 1);
+      busy += runs[i].out == refused;
+    }
+    EXPECT_TRUE(is_one_of(dir.Read("STATIONS.DB"), good_dbs));
+    EXPECT_TRUE(is_one_of(dir.Read("STATIONS.csv"), good_sheets));
+    EXPECT_EQ(dir.Names(), kBothFiles) << "round " << round;
+  }
+  EXPECT_EQ(bad_samples, 0) << "of " << samples << " samples";
+  EXPECT_EQ(ModeOf(dir.PathOf("STATIONS.DB")), 0640u);
+  EXPECT_EQ(ModeOf(dir.PathOf("STATIONS.csv")), 0604u);
+  std::cout << "200 runs at once, 40 at a time: " << samples
+            << " samples of both files, " << bad_samples
+            << " empty, partial or mixed; " << busy << " runs refused as busy\n";
+}
+
+// A file locked by a live run is waited for; one that stays locked past the
+// wait is refused as busy, with nothing changed.
+TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", "old\r\n");
+  int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  std::thread release([folder] {
+    usleep(500000);
+    flock(folder, LOCK_UN);
+  });
+  ToolRun waited = RunTool(dir, "RE");
+  release.join();
+  EXPECT_EQ(waited.out, kMenu + kExportRun + kMenu + "Exiting Program\n");
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+
+  dir.Write("STATIONS.csv", "old\r\n");
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  ToolRun refused = RunTool(dir, "R");
+  EXPECT_EQ(refused.out, kMenu + FatalStopText(BusyLines("STATIONS.csv")));
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(dir.Read("STATIONS.csv"), "old\r\n");
+  EXPECT_EQ(dir.Names(), kBothFiles);
+  close(folder);
+}
+
+// A file that merely looks like a temporary one, or is the user's, stays.
+TEST(NeighboursTest, OnlyTheTargetAndTheToolsOwnTemporaryFilesAreTouched) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  ASSERT_EQ(mkdir(dir.PathOf("docs").c_str(), 0755), 0);
+  dir.Write("docs/stations-sheet.csv", "old\r\n");
+  dir.Write("docs/stations-sheet.csv.tmp", "the user's own file");
+  dir.Write("STATIONS.csv.tmp", "another of the user's files");
+  ASSERT_EQ(symlink("docs/stations-sheet.csv",
+                    dir.PathOf("STATIONS.csv").c_str()),
+            0);
+  // A live run's temporary file: it holds a lock on it.
+  int live = open(dir.PathOf("docs/.stations-sheet.csv.stationedit-Live01")
+                      .c_str(),
+                  O_WRONLY | O_CREAT, 0600);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  dir.Write("docs/.stations-sheet.csv.stationedit-Stale1", "killed run");
+  ASSERT_EQ(RunTool(dir, "RE").exit_code, 0);
+  close(live);
+  EXPECT_EQ(dir.Read("docs/stations-sheet.csv"), ValidSheet());
+  EXPECT_EQ(dir.Read("docs/stations-sheet.csv.tmp"), "the user's own file");
+  EXPECT_EQ(dir.Read("STATIONS.csv.tmp"), "another of the user's files");
+  EXPECT_TRUE(dir.Read("docs/.stations-sheet.csv.stationedit-Live01"));
+  EXPECT_FALSE(dir.Read("docs/.stations-sheet.csv.stationedit-Stale1"));
+}
+
+// Watches the directory while the import writes a database that did not
+// exist: the only event of its name is the final rename.
+TEST(NeighboursTest, MissingDatabaseAppearsOnlyByTheFinalRename) {
+  ScratchDir dir;
+  dir.Write("STATIONS.csv", ValidSheet());
+  int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(),
+                              IN_CREATE | IN_DELETE | IN_MOVED_TO),
+            0);
+  ASSERT_EQ(RunTool(dir, "WE").exit_code, 0);
+  std::vector<std::string> events;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(p);
+      if (event->len > 0 && std::string(event->name) == "STATIONS.DB") {
+        events.push_back(event->mask & IN_CREATE   ? "created"
+                         : event->mask & IN_DELETE ? "deleted"
+                                                   : "renamed in");
+      }
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(events, std::vector<std::string>{"renamed in"});
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+}
+
+// `printf RE | stationedit | head -c 300`: the reader of standard output
+// goes early, and the conversion still finishes whole.
+TEST(NeighboursTest, ClosedOutputPipeNeverCutsAConversionShort) {
+  for (int run = 0; run < 20; ++run) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", ValidDatabase());
+    dir.Write("STATIONS.csv", "old\r\n");
+    ToolRun r = RunTool(dir, "RE", {.output_bytes = 300});
+    EXPECT_EQ(r.signal, 0) << "run " << run;
+    EXPECT_EQ(r.exit_code, 0) << "run " << run;
+    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << "run " << run;
+    EXPECT_EQ(dir.Names(), kBothFiles) << "run " << run;
+  }
+}
+
+// In a folder the user may not write, the refusal comes before the
+// "Wiping" line, and nothing changes.
+TEST(NeighboursTest, ReadOnlyFolderIsRefusedBeforeTheWipingLine) {
+  struct Case {
+    const char* key;
+    const char* file;
+  };
+  for (const Case& c : {Case{"R", "STATIONS.csv"}, Case{"W", "STATIONS.DB"}}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", ValidDatabase());
+    dir.Write("STATIONS.csv", ValidSheet());
+    chmod(dir.PathOf("STATIONS.DB").c_str(), 0666);
+    chmod(dir.PathOf("STATIONS.csv").c_str(), 0666);
+    chmod(dir.path().c_str(), 0555);
+    ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
+    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines(c.file)))
+        << c.key;
+    EXPECT_EQ(run.exit_code, 1) << c.key;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
+    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
+    EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
+  }
+}
+
+TEST(NeighboursTest, ReplacedFilesKeepTheirOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", "old\r\n");
+  for (const char* name : {"STATIONS.DB", "STATIONS.csv"}) {
+    ASSERT_EQ(chown(dir.PathOf(name).c_str(), kNobody, kNobody + 1), 0);
+  }
+  ASSERT_EQ(RunTool(dir, "RWE").exit_code, 0);
+  for (const char* name : {"STATIONS.DB", "STATIONS.csv"}) {
+    struct stat st;
+    ASSERT_EQ(stat(dir.PathOf(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody) << name;
+    EXPECT_EQ(st.st_gid, kNobody + 1) << name;
+  }
+}
+
+// A 500 MB sheet and a 500 MB database (sparse: all NUL bytes) are read in
+// small pieces: only their first 512 lines or records count.
+TEST(NeighboursTest, HugeInputsKeepMemorySmall) {
+  if (kSanitized) {
+    GTEST_SKIP() << "AddressSanitizer's shadow memory alone is larger; the "
+                    "plain build measures it";
+  }
+  constexpr off_t kHuge = 500 * 1000 * 1000;
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* key;
+    int exit_code;  // A sheet of NUL bytes is one line: W refuses it.
+  };
+  for (const Case& c : {Case{"sheet", "STATIONS.csv", "W", 1},
+                        Case{"database", "STATIONS.DB", "R", 0}}) {
+    ScratchDir dir;
+    dir.Write(c.file, "");
+    ASSERT_EQ(truncate(dir.PathOf(c.file).c_str(), kHuge), 0);
+    ToolRun run = RunTool(dir, std::string(c.key) + "E");
+    std::cout << "500 MB " << c.name << ": peak memory " << run.max_rss_kb
+              << " KiB\n";
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    EXPECT_LT(run.max_rss_kb, 8 * 1024) << c.name;
+  }
+}
+
+}  // namespace
