@@ -26,6 +26,9 @@ ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
 // writer reads as empty instead of hanging.
 std::unique_ptr<std::istream> OpenInput(const std::string& name);
 
+// Makes `path` the working directory; false if it cannot.
+bool ChangeDirectory(const std::string& path);
+
 // How long a run waits for another run that is replacing a file in the same
 // folder before it gives up.
 inline constexpr int kBusyWaitSeconds = 5;

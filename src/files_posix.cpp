@@ -199,6 +199,10 @@ std::unique_ptr<std::istream> OpenInput(const std::string& name) {
   return std::make_unique<FdInputStream>(fd);
 }
 
+bool ChangeDirectory(const std::string& path) {
+  return chdir(path.c_str()) == 0;
+}
+
 FileReplacer::FileReplacer(std::string name)
     : state_(std::make_unique<State>()) {
   state_->target = std::move(name);

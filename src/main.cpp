@@ -1,18 +1,16 @@
 // stationedit: edit an installation's station table as a spreadsheet.
 
-#include <unistd.h>
-
 #include <iostream>
+#include <string>
+#include <vector>
 
-#include "menu.h"
-#include "readstationsdb.h"
+#include "commands.h"
 #include "terminal.h"
-#include "writestationsdb.h"
 
-int main() {
+int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   // On a screen every progress mark shows at once; into a pipe or a file
   // the marks go out with the next line.
-  if (isatty(STDOUT_FILENO)) std::cout << std::unitbuf;
-  return RunMenu(ConsoleKeys(), std::cout, {ReadStationsDB, WriteStationsDB});
+  if (OutputIsTerminal()) std::cout << std::unitbuf;
+  return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -20,6 +20,9 @@ class KeySource {
   virtual int ReadKey() = 0;
 };
 
+// Whether standard output is a terminal.
+bool OutputIsTerminal();
+
 // Sets up how the process meets signals: a closed standard output and a
 // file-size limit become failed writes instead of ending it; an ending
 // signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) or a fault (SIGABRT, SIGSEGV,

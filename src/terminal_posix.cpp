@@ -194,6 +194,8 @@ KeySource& ConsoleKeys() {
 
 void SetUpProcess() { SetUpSignals(); }
 
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO); }
+
 void RemoveOnInterrupt(const char* path) {
   SignalsHeld held;
   g_interrupt_file_set = 0;

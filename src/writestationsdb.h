@@ -40,6 +40,14 @@ class ImportReport {
   virtual void RecordDone(int index) = 0;
 };
 
+// Tells nothing: for callers that want only the records.
+class SilentImportReport : public ImportReport {
+ public:
+  void Defaulted(int, DefaultedField, std::string_view,
+                 std::string_view) override {}
+  void RecordDone(int) override {}
+};
+
 // The import's console: one message line per defaulted field, and a "."
 // after each record, with no line end.
 class ConsoleImportReport : public ImportReport {

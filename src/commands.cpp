@@ -1,0 +1,112 @@
+// The command line and the commands beside the menu.
+
+#include "commands.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "check.h"
+#include "diff.h"
+#include "files.h"
+#include "menu.h"
+#include "readstationsdb.h"
+#include "terminal.h"
+#include "writestationsdb.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: stationedit [-C DIR] [COMMAND]\n"
+    "Edit an installation's station table, STATIONS.DB, as the sheet\n"
+    "STATIONS.csv, in the working directory.\n"
+    "\n"
+    "With no command, opens the menu: R exports, W imports, E exits.\n"
+    "\n"
+    "Commands:\n"
+    "  check     list everything W would refuse, change or misread in\n"
+    "            STATIONS.csv; exit 0 clean, 1 warnings, 2 errors\n"
+    "  diff      show what W would change in STATIONS.DB; exit 0 nothing,\n"
+    "            1 changes, 2 trouble\n"
+    "  export    what R does, without the menu; exit 0 done, 1 stopped\n"
+    "  import    what W does, without the menu; exit 0 done, 1 stopped\n"
+    "\n"
+    "Options:\n"
+    "  -C DIR        work in DIR, as if started there\n"
+    "  -h, --help    show this help and exit\n"
+    "  --version     show the version and exit\n";
+
+int UsageError(const std::string& problem) {
+  std::cerr << "stationedit: " << problem << "\n"
+            << "Try 'stationedit --help' for more information." << std::endl;
+  return 2;
+}
+
+// export and import: the lines that R and W print between the menus, the
+// row of marks ended; a stop's lines as the menu's path prints them, with
+// no pause.
+int ConversionCommand(std::vector<std::string> (*convert)(std::ostream&)) {
+  SetUpProcess();
+  std::vector<std::string> stop = convert(std::cout);
+  if (stop.empty()) {
+    std::cout << std::endl;
+    return 0;
+  }
+  for (const std::string& line : stop) {
+    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::cout << std::endl;
+  }
+  return 1;
+}
+
+int Menu() {
+  return RunMenu(ConsoleKeys(), std::cout, {ReadStationsDB, WriteStationsDB});
+}
+
+struct Command {
+  std::string_view name;
+  int (*run)();
+};
+
+const Command kCommands[] = {
+    {"check", [] { return CheckCommand(std::cout); }},
+    {"diff", [] { return DiffCommand(std::cout); }},
+    {"export", [] { return ConversionCommand(ExportFiles); }},
+    {"import", [] { return ConversionCommand(ImportFiles); }},
+};
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+  std::string directory;
+  const Command* command = nullptr;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage << std::flush;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "stationedit " STATIONEDIT_VERSION << std::endl;
+      return 0;
+    }
+    if (arg == "-C") {
+      if (i + 1 == arguments.size()) {
+        return UsageError("option '-C' needs a directory");
+      }
+      directory = arguments[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError("unknown option '" + arg + "'");
+    } else if (command != nullptr) {
+      return UsageError("unexpected argument '" + arg + "'");
+    } else {
+      for (const Command& c : kCommands) {
+        if (arg == c.name) command = &c;
+      }
+      if (command == nullptr) return UsageError("unknown command '" + arg + "'");
+    }
+  }
+  if (!directory.empty() && !ChangeDirectory(directory)) {
+    return UsageError("cannot change to directory '" + directory + "'");
+  }
+  return command == nullptr ? Menu() : command->run();
+}

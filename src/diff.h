@@ -1,0 +1,25 @@
+// `stationedit diff`: what W would change in STATIONS.DB, field by field,
+// without writing anything.
+
+#ifndef STATIONEDIT_DIFF_H_
+#define STATIONEDIT_DIFF_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "buffercleaner.h"
+
+// The lines that tell how the 512 records of `db` (exactly 512 × 196 bytes)
+// differ from those that W would write from `sheet`, station by station, and
+// how many stations would change.
+std::vector<std::string> DiffLines(const std::string& db,
+                                   const SheetFields& sheet, int& changed);
+
+// The command, on the files in the working directory. Returns 0 when W
+// would change nothing, 1 when it would change something (or write a
+// database that is missing or short), 2 when a file cannot be read or W
+// would refuse the sheet, saying why as `check` does.
+int DiffCommand(std::ostream& out);
+
+#endif  // STATIONEDIT_DIFF_H_
