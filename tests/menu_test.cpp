@@ -86,9 +86,9 @@ TEST(MenuToolTest, EndOfInputExitsWithStatusZero) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
-TEST(MenuToolTest, LowerCaseExitAndArgumentsChangeNothing) {
+TEST(MenuToolTest, LowerCaseExit) {
   ScratchDir dir;
-  ToolRun run = RunToolWithArguments(dir, "e", {"--help", "STATIONS.DB"});
+  ToolRun run = RunTool(dir, "e");
   EXPECT_EQ(run.out, std::string(kMenu) + "Exiting Program\n");
   EXPECT_EQ(run.exit_code, 0);
 }

@@ -61,7 +61,7 @@ inline constexpr uid_t kNobody = 65534;
 ToolRun RunTool(const ScratchDir& dir, const std::string& keys,
                 RunLimits limits = {});
 
-// The command-line arguments to pass, for the test that they change nothing.
+// The same with command-line arguments.
 ToolRun RunToolWithArguments(const ScratchDir& dir, const std::string& keys,
                              const std::vector<std::string>& arguments);
 

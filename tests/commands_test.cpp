@@ -1,0 +1,504 @@
+// The commands beside the menu in the built program: the command line,
+// check, diff, and export and import against the menu's R and W.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+const std::vector<std::string> kBothFiles = {"STATIONS.DB", "STATIONS.csv"};
+const std::string kTryHelp = "Try 'stationedit --help' for more information.\n";
+
+ToolRun Command(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return RunToolWithArguments(dir, "", args);
+}
+
+// `sheet` with some columns (counted from 1) of line `number` replaced.
+std::string EditLine(const std::string& sheet, int number,
+                     const std::map<int, std::string>& columns) {
+  std::vector<std::string> fields;
+  std::string line = SplitLines(sheet)[number - 1];
+  for (size_t start = 0;;) {
+    size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  for (const auto& [column, text] : columns) fields[column - 1] = text;
+  std::string edited;
+  for (const std::string& field : fields) edited += field + ",";
+  edited.back() = '\r';
+  return ReplaceLines(sheet, {{number, edited + "\n"}});
+}
+
+// A field of ValidSheet(), without the NUL bytes that end a short label.
+std::string Field(int number, int column) {
+  std::string line = SplitLines(ValidSheet())[number - 1];
+  size_t start = 0;
+  for (int i = 1; i < column; ++i) start = line.find(',', start) + 1;
+  std::string field = line.substr(start, line.find(',', start) - start);
+  return field.substr(0, field.find('\0'));
+}
+
+TEST(CommandLineTest, HelpVersionAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out_start, err;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Usage: stationedit [-C DIR] [COMMAND]\n", "", 0},
+      {{"-h"}, "Usage: stationedit [-C DIR] [COMMAND]\n", "", 0},
+      {{"--version"}, "stationedit 1.0\n", "", 0},
+      {{"--bogus"}, "", "stationedit: unknown option '--bogus'\n" + kTryHelp, 2},
+      {{"frobnicate"},
+       "",
+       "stationedit: unknown command 'frobnicate'\n" + kTryHelp,
+       2},
+      {{"-C"}, "", "stationedit: option '-C' needs a directory\n" + kTryHelp, 2},
+      {{"check", "diff"},
+       "",
+       "stationedit: unexpected argument 'diff'\n" + kTryHelp,
+       2},
+      {{"-C", "/nonexistent/folder", "check"},
+       "",
+       "stationedit: cannot change to directory '/nonexistent/folder'\n" +
+           kTryHelp,
+       2},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    ToolRun run = Command(dir, c.args);
+    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start)
+        << c.args[0];
+    if (c.out_start.empty()) {
+      EXPECT_EQ(run.out, "") << c.args[0];
+    }
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.args[0];
+    EXPECT_TRUE(dir.Names().empty()) << c.args[0];
+  }
+  // The help names every command and option.
+  ScratchDir dir;
+  const std::string help = Command(dir, {"--help"}).out;
+  for (const char* word : {"check", "diff", "export", "import", "-C DIR",
+                           "--help", "--version"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(CommandLineTest, DashCWorksInTheFolderWithACommandAndWithTheMenu) {
+  ScratchDir elsewhere, installation;
+  installation.Write("STATIONS.DB", ValidDatabase());
+  ToolRun command = Command(elsewhere, {"-C", installation.path(), "export"});
+  EXPECT_EQ(command.exit_code, 0);
+  EXPECT_EQ(installation.Read("STATIONS.csv"), ValidSheet());
+
+  installation.Write("STATIONS.csv", ValidSheet());
+  installation.Write("STATIONS.DB", "old");
+  ToolRun menu = RunToolWithArguments(elsewhere, "WE", {"-C", installation.path()});
+  EXPECT_EQ(menu.exit_code, 0);
+  EXPECT_EQ(installation.Read("STATIONS.DB"), ValidDatabase());
+  EXPECT_TRUE(elsewhere.Names().empty());
+}
+
+// export and import print what R and W print between the menus (the row of
+// marks then ended), or a stop's lines without the pause, and leave the same
+// files.
+TEST(CommandLineTest, ExportAndImportDoWhatRAndWDo) {
+  std::string bad_field = EditLine(ValidSheet(), 3, {{8, "Online"}});
+  std::string duplicate = EditLine(EditLine(ValidSheet(), 2, {{3, "ZZ01"}}), 4,
+                                   {{3, "ZZ01"}, {6, Field(2, 6)}});
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    const char* command;
+    char key;
+  };
+  const Case cases[] = {
+      {"export", {{"STATIONS.DB", ValidDatabase()}}, "export", 'R'},
+      {"export of a short database",
+       {{"STATIONS.DB", "short"}, {"STATIONS.csv", "old"}},
+       "export",
+       'R'},
+      {"export without a database", {}, "export", 'R'},
+      {"import", {{"STATIONS.csv", ValidSheet()}}, "import", 'W'},
+      {"import with a message",
+       {{"STATIONS.csv", bad_field}, {"STATIONS.DB", "old"}},
+       "import",
+       'W'},
+      {"import of a duplicate",
+       {{"STATIONS.csv", duplicate}, {"STATIONS.DB", "old"}},
+       "import",
+       'W'},
+      {"import without a sheet", {{"STATIONS.DB", "old"}}, "import", 'W'},
+  };
+  for (const Case& c : cases) {
+    ScratchDir by_menu, by_command;
+    for (const auto& [name, bytes] : c.files) {
+      by_menu.Write(name, bytes);
+      by_command.Write(name, bytes);
+    }
+    ToolRun menu = RunTool(by_menu, std::string(1, c.key) + "E");
+    ToolRun command = Command(by_command, {c.command});
+    std::string between = menu.out.substr(std::string(kMenu).size());
+    const std::string pause = "Press any key to continue . . . \n";
+    if (menu.exit_code == 0) {
+      between.resize(between.size() - std::string(kMenu).size() -
+                     std::string("Exiting Program\n").size());
+      EXPECT_EQ(command.out, between + "\n") << c.name;
+    } else {
+      ASSERT_EQ(between.substr(between.size() - pause.size()), pause);
+      EXPECT_EQ(command.out, between.substr(0, between.size() - pause.size()))
+          << c.name;
+    }
+    EXPECT_EQ(command.exit_code, menu.exit_code) << c.name;
+    EXPECT_EQ(command.err, "") << c.name;
+    EXPECT_EQ(by_command.Names(), by_menu.Names()) << c.name;
+    for (const std::string& name : by_menu.Names()) {
+      EXPECT_EQ(by_command.Read(name), by_menu.Read(name)) << c.name << name;
+    }
+  }
+}
+
+std::string Summary(int errors, int warnings, bool refused) {
+  return "STATIONS.csv: " + std::to_string(errors) +
+         (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
+         (warnings == 1 ? " warning" : " warnings") +
+         (refused ? ": W refuses it\n" : ": W imports it with changes\n");
+}
+
+const std::string kClean =
+    "STATIONS.csv: no errors, no warnings: W imports it as it stands\n";
+
+TEST(CheckCommandTest, EachFindingAloneAndTogether) {
+  const std::string v = ValidSheet();
+  const std::string long_label(60, 'x');
+  struct Case {
+    const char* name;
+    std::string sheet;
+    std::string findings;  // The lines before the summary.
+    int errors, warnings, exit_code;
+  };
+  const Case cases[] = {
+      {"a clean sheet", v, "", 0, 0, 0},
+      {"a short UserId is padded without a word",
+       EditLine(v, 5, {{3, "Z7"}}), "", 0, 0, 0},
+      {"a token in other case",
+       EditLine(v, 5, {{8, "Online"}}),
+       "STATIONS.csv:5: warning: OnLine \"Online\" is replaced by the default "
+       "offline\n",
+       0, 1, 1},
+      {"every field that takes a default, with the value as typed",
+       EditLine(v, 7,
+                {{3, "12-4"},
+                 {6, ""},
+                 {7, "\x01"},
+                 {9, "Pers Attn"},
+                 {10, "private "},
+                 {11, "paging"}}),
+       "STATIONS.csv:7: warning: UserId \"12-4\" is replaced by the default "
+       "8106\n"
+       "STATIONS.csv:7: warning: Bed1 \"\" is replaced by the default 1\n"
+       "STATIONS.csv:7: warning: Bed2 \"\\x01\" is replaced by the default 2\n"
+       "STATIONS.csv:7: warning: Priority \"Pers Attn\" is replaced by the "
+       "default routine\n"
+       "STATIONS.csv:7: warning: Privacy \"private \" is replaced by the "
+       "default non-private\n"
+       "STATIONS.csv:7: warning: PagingEnabled \"paging\" is replaced by the "
+       "default paging enabled\n",
+       0, 6, 1},
+      {"a duplicate that W refuses",
+       EditLine(EditLine(v, 5, {{3, "ZZ01"}, {6, "A"}}), 9,
+                {{3, "ZZ01"}, {7, "A"}}),
+       "STATIONS.csv:9: error: duplicate of line 5: UserId \"ZZ01\" and bed "
+       "\"A\"\n",
+       1, 0, 2},
+      {"a duplicate only once W pads the UserIds",
+       EditLine(EditLine(v, 5, {{3, "2Z"}, {6, "A"}}), 9,
+                {{3, "002Z"}, {6, "A"}}),
+       "STATIONS.csv:9: warning: W would store UserId \"002Z\" with bed \"A\" "
+       "as for line 5: a duplicate that W lets through\n",
+       0, 1, 1},
+      {"a duplicate only once W cuts the UserIds and defaults the beds",
+       EditLine(EditLine(v, 5, {{3, "ZZ123"}, {6, "#"}, {7, "Y"}}), 9,
+                {{3, "ZZ12"}, {6, "%"}, {7, "X"}}),
+       "STATIONS.csv:5: warning: UserId \"ZZ123\" is longer than 4 "
+       "characters; W keeps \"ZZ12\"\n"
+       "STATIONS.csv:5: warning: Bed1 \"#\" is replaced by the default 1\n"
+       "STATIONS.csv:9: warning: Bed1 \"%\" is replaced by the default 1\n"
+       "STATIONS.csv:9: warning: W would store UserId \"ZZ12\" with bed \"1\" "
+       "as for line 5: a duplicate that W lets through\n",
+       0, 4, 1},
+      {"two lines swapped, as a sort does",
+       ReplaceLines(v, {{5, SplitLines(v)[5] + "\r\n"},
+                        {6, SplitLines(v)[4] + "\r\n"}}),
+       "STATIONS.csv:5: warning: columns 1 and 2 name port \"1\", position "
+       "\"5\", but this line is the station on port 1, position 4 (W puts it "
+       "there; its numbers name line 6)\n"
+       "STATIONS.csv:6: warning: columns 1 and 2 name port \"1\", position "
+       "\"4\", but this line is the station on port 1, position 5 (W puts it "
+       "there; its numbers name line 5)\n",
+       0, 2, 1},
+      {"a header line",
+       "PORT,POS,ID,L1,L2,B1,B2,ON,PRIO,PRIV,PAGE,LETTERS\r\n" +
+           v.substr(0, v.rfind("\r\n", v.size() - 3) + 2),
+       "", 0, 0, 0},  // Filled in below: too many to spell out.
+      {"a label cut to 16",
+       EditLine(v, 3, {{4, "EAST WING ROOM 12A"}}),
+       "STATIONS.csv:3: warning: Label1 \"EAST WING ROOM 12A\" is longer "
+       "than 16 characters; W keeps \"EAST WING ROOM 1\"\n",
+       0, 1, 1},
+      {"a field past 49 characters",
+       EditLine(v, 3, {{5, long_label}}),
+       "STATIONS.csv:3: warning: column 5 has 60 characters; W reads only "
+       "the first 49\n"
+       "STATIONS.csv:3: warning: Label2 \"" +
+           std::string(49, 'x') +
+           "\" is longer than 16 characters; W keeps \"" +
+           std::string(16, 'x') + "\"\n",
+       0, 2, 1},
+      {"a comma inside a label",
+       EditLine(v, 2, {{4, "WARD 2, ROOM 7"}, {5, "16CharLabelBlank"}}),
+       "", 0, 0, 0},  // Filled in below.
+      {"letters that are not A to P",
+       EditLine(v, 2, {{12, "ABZ"}}),
+       "STATIONS.csv:2: warning: letters \"ABZ\" hold characters other than "
+       "A to P, which W passes over\n",
+       0, 1, 1},
+      {"511 lines",
+       v.substr(0, v.rfind("\r\n", v.size() - 3) + 2),
+       "STATIONS.csv:512: warning: the sheet ends after 511 lines: W gives "
+       "the last station every default\n",
+       0, 1, 1},
+      {"500 lines", SheetLines(500),
+       "STATIONS.csv:501: error: the sheet ends after 500 lines: W refuses a "
+       "sheet of fewer than 511, whose missing stations all read as the same "
+       "empty station\n",
+       1, 0, 2},
+      {"lines after line 512", v + "more\r\n",
+       "STATIONS.csv:513: warning: lines after line 512, which W never "
+       "reads\n",
+       0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("STATIONS.csv", c.sheet);
+    dir.Write("STATIONS.DB", "untouched");
+    ToolRun run = Command(dir, {"check"});
+    const std::string name = c.name;
+    if (name == "a header line") {
+      // Every line is a station's place further down.
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.out.find("STATIONS.csv:1: warning: columns 1 and 2 name "
+                             "port \"PORT\", position \"POS\""),
+                0u);
+      EXPECT_NE(run.out.find("STATIONS.csv:512: warning: columns 1 and 2 name "
+                             "port \"8\", position \"62\", but this line is "
+                             "the station on port 8, position 63 (W puts it "
+                             "there; its numbers name line 511)\n"),
+                std::string::npos);
+    } else if (name == "a comma inside a label") {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_NE(run.out.find("STATIONS.csv:2: warning: more than 12 fields (a "
+                             "comma inside a label?); W reads the rest of the "
+                             "line as letters: \""),
+                std::string::npos)
+          << run.out;
+      EXPECT_EQ(SplitLines(run.out).size(), 1u) << "only line 2 suffers";
+    } else {
+      EXPECT_EQ(run.out,
+                c.findings + (c.errors + c.warnings == 0
+                                  ? kClean
+                                  : Summary(c.errors, c.warnings, c.errors > 0)))
+          << c.name;
+      EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    }
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), "untouched") << c.name;
+    EXPECT_EQ(dir.Read("STATIONS.csv"), c.sheet) << c.name;
+    EXPECT_EQ(dir.Names(), kBothFiles) << c.name;
+  }
+}
+
+TEST(CheckCommandTest, FindingsTogetherComeInLineOrder) {
+  std::string sheet = EditLine(ValidSheet(), 9, {{3, "ZZ01"}, {6, "A"}});
+  sheet = EditLine(sheet, 2, {{12, "ABZ"}});
+  sheet = EditLine(sheet, 5, {{3, "ZZ01"}, {7, "A"}, {8, "Online"}});
+  ScratchDir dir;
+  dir.Write("STATIONS.csv", sheet + "more\r\n");
+  ToolRun run = Command(dir, {"check"});
+  EXPECT_EQ(run.out,
+            "STATIONS.csv:2: warning: letters \"ABZ\" hold characters other "
+            "than A to P, which W passes over\n"
+            "STATIONS.csv:5: warning: OnLine \"Online\" is replaced by the "
+            "default offline\n"
+            "STATIONS.csv:9: error: duplicate of line 5: UserId \"ZZ01\" and "
+            "bed \"A\"\n"
+            "STATIONS.csv:513: warning: lines after line 512, which W never "
+            "reads\n" +
+                Summary(1, 3, true));
+  EXPECT_EQ(run.exit_code, 2);
+}
+
+TEST(CheckCommandTest, MissingSheetIsAnError) {
+  ScratchDir dir;
+  ToolRun run = Command(dir, {"check"});
+  EXPECT_EQ(run.out,
+            "STATIONS.csv: error: could not find STATIONS.csv file\n"
+            "STATIONS.csv: 1 error, 0 warnings\n");
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(CheckCommandTest, SampleSheetIsClean) {
+  ScratchDir dir;
+  dir.Write("STATIONS.csv", SampleFile("STATIONS.csv"));
+  ToolRun run = Command(dir, {"check"});
+  EXPECT_EQ(run.out, kClean);
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(DiffCommandTest, ChangesFieldByField) {
+  const std::string v = ValidSheet();
+  const std::string where = "line 6 (port 1, position 5): ";
+  struct Case {
+    const char* name;
+    std::string sheet;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"UserId", EditLine(v, 6, {{3, "ZZ9"}}),
+       where + "UserId: \"" + Field(6, 3) + "\" -> \"0ZZ9\"\n"},
+      {"labels", EditLine(v, 6, {{4, "NEW"}, {5, "OTHER"}}),
+       where + "Label1: \"" + Field(6, 4) + "\" -> \"NEW\"\n" + where +
+           "Label2: \"                \" -> \"OTHER\"\n"},
+      {"beds", EditLine(v, 6, {{6, "X"}, {7, "#"}}),
+       where + "Bed1: \"" + Field(6, 6) + "\" -> \"X\"\n" + where +
+           "Bed2: \"" + Field(6, 7) + "\" -> \"2\"\n"},
+      {"statuses",
+       EditLine(v, 6,
+                {{8, "offline"},
+                 {9, "priority"},
+                 {10, "non-private"},
+                 {11, "paging disabled"}}),
+       ""},  // Compared below against the line's own tokens.
+      {"letters", EditLine(v, 6, {{12, ""}}),
+       where + "Letters: " + Field(6, 12) + " -> (none)\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", ValidDatabase());
+    dir.Write("STATIONS.csv", c.sheet);
+    ToolRun run = Command(dir, {"diff"});
+    std::string expected = c.lines;
+    if (expected.empty()) {
+      const char* names[] = {"OnLine", "Priority", "Privacy", "PagingEnabled"};
+      const char* tokens[] = {"offline", "priority", "non-private",
+                              "paging disabled"};
+      for (int i = 0; i < 4; ++i) {
+        if (Field(6, 8 + i) != tokens[i]) {
+          expected += where + names[i] + ": " + Field(6, 8 + i) + " -> " +
+                      tokens[i] + "\n";
+        }
+      }
+      ASSERT_FALSE(expected.empty());
+    }
+    EXPECT_EQ(run.out, expected + "1 of 512 stations would change\n")
+        << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.name;
+  }
+}
+
+TEST(DiffCommandTest, NothingToChangeSortedSheetAndOtherBytes) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+  dir.Write("STATIONS.csv", SampleFile("STATIONS.csv"));
+  ToolRun same = Command(dir, {"diff"});
+  EXPECT_EQ(same.out, "0 of 512 stations would change\n");
+  EXPECT_EQ(same.exit_code, 0);
+
+  // A sheet sorted backwards puts every station in another's place.
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  std::string reversed;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    reversed += *line + "\r\n";
+  }
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", reversed);
+  ToolRun sorted = Command(dir, {"diff"});
+  EXPECT_EQ(sorted.exit_code, 1);
+  const std::string all = "512 of 512 stations would change\n";
+  ASSERT_GT(sorted.out.size(), all.size());
+  EXPECT_EQ(sorted.out.substr(sorted.out.size() - all.size()), all);
+  EXPECT_EQ(sorted.out.find("line 1 (port 1, position 0): UserId: \"" +
+                            Field(1, 3) + "\" -> \"" + Field(512, 3) + "\"\n"),
+            0u);
+
+  // Bytes no column shows: the place and a fixed value.
+  std::string db = ValidDatabase();
+  db[196 * 3 + 2] = 5;     // Port of station 3
+  db[196 * 3 + 100] = 9;   // A fixed value
+  dir.Write("STATIONS.DB", db);
+  dir.Write("STATIONS.csv", ValidSheet());
+  ToolRun reset = Command(dir, {"diff"});
+  EXPECT_EQ(reset.out,
+            "line 4 (port 1, position 3): 2 bytes of the station's place, "
+            "number or fixed values would be reset\n"
+            "1 of 512 stations would change\n");
+  EXPECT_EQ(reset.exit_code, 1);
+}
+
+TEST(DiffCommandTest, MissingOrShortDatabaseAndRefusedOrMissingSheet) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    std::string out;
+    int exit_code;
+  };
+  const std::string duplicate =
+      EditLine(EditLine(ValidSheet(), 5, {{3, "ZZ01"}, {6, "A"}}), 9,
+               {{3, "ZZ01"}, {6, "A"}});
+  const Case cases[] = {
+      {"missing database",
+       {{"STATIONS.csv", ValidSheet()}},
+       "STATIONS.DB: missing; W would write a complete one from the sheet\n",
+       1},
+      {"short database",
+       {{"STATIONS.csv", ValidSheet()}, {"STATIONS.DB", "short"}},
+       "STATIONS.DB: 5 bytes, fewer than 512 records; W would write a "
+       "complete one from the sheet\n",
+       1},
+      {"refused sheet",
+       {{"STATIONS.csv", duplicate}, {"STATIONS.DB", ValidDatabase()}},
+       "STATIONS.csv:9: error: duplicate of line 5: UserId \"ZZ01\" and bed "
+       "\"A\"\n"
+       "STATIONS.csv: W refuses it, so there is nothing to compare\n",
+       2},
+      {"missing sheet",
+       {{"STATIONS.DB", ValidDatabase()}},
+       "STATIONS.csv: error: could not find STATIONS.csv file\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+    ToolRun run = Command(dir, {"diff"});
+    EXPECT_EQ(run.out, c.out) << c.name;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    for (const auto& [name, bytes] : c.files) {
+      EXPECT_EQ(dir.Read(name), bytes) << c.name;
+    }
+    EXPECT_EQ(dir.Names().size(), c.files.size()) << c.name;
+  }
+}
+
+}  // namespace
