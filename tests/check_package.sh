@@ -2,7 +2,8 @@
 # Checks of what is shipped beside the program.
 #   check_package.sh manual PAGE     the manual page renders without a warning
 #   check_package.sh install BUILD   an install into a fresh prefix holds the
-#                                    binary and the manual page
+#                                    binary, the manual page and the bash
+#                                    completion, which offers the commands
 set -eu
 case "$1" in
   manual)
@@ -19,7 +20,22 @@ case "$1" in
     test -x "$prefix/bin/stationedit" || { echo "no bin/stationedit"; exit 1; }
     test -f "$prefix/share/man/man1/stationedit.1" ||
       { echo "no share/man/man1/stationedit.1"; exit 1; }
+    completion="$prefix/share/bash-completion/completions/stationedit"
+    test -f "$completion" || { echo "no bash completion"; exit 1; }
     printf 'E' | "$prefix/bin/stationedit" | grep -q '^Exiting Program$'
+    # The completion offers the commands, and options after a dash.
+    if [ -f /usr/share/bash-completion/bash_completion ]; then
+      words=$(bash -c '. /usr/share/bash-completion/bash_completion
+        . "$1"
+        for line in "stationedit " "stationedit --v"; do
+          COMP_LINE=$line; COMP_POINT=${#line}; COMP_CWORD=1
+          read -ra COMP_WORDS <<<"$line"; COMP_WORDS[1]=${COMP_WORDS[1]-}
+          _stationedit
+          printf "%s " "${COMPREPLY[@]}"
+        done' _ "$completion")
+      [ "$words" = "check diff export import --version " ] ||
+        { echo "completion offers: $words"; exit 1; }
+    fi
     ;;
   *)
     echo "usage: $0 manual PAGE | install BUILD" >&2
