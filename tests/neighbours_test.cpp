@@ -21,12 +21,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const std::string kWipeDb = "Wiping the pre-existing binary file.\n";
 const std::string kWipeCsv = "Wiping the pre-existing .csv file.\n";
 

@@ -53,6 +53,14 @@ struct RunLimits {
   bool unprivileged = false;
 };
 
+// Whether the tests run under AddressSanitizer, whose memory figures are
+// its own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // A user other than the one who runs the tests.
 inline constexpr uid_t kNobody = 65534;
 
