@@ -69,9 +69,10 @@ void OnSuspend(int) {
 }
 
 // The signals that end the process from outside, which a handler may meet
-// at any moment, and those that a fault raises in the process itself.
-constexpr int kOutsideSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// at any moment (SIGABRT too: kill -ABRT, and abort() unblocks it itself),
+// and those that a fault raises in the process itself.
+constexpr int kOutsideSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 sigset_t OutsideSignals() {
   sigset_t set;
