@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <string_view>
 #include <vector>
 
 #include "stationrecord.h"
@@ -66,6 +67,14 @@ struct SheetField {
   char text[kFieldBufferSize];
   size_t length;
 };
+
+// The field's text as read, NUL bytes within it included; at most the first
+// kMaxFieldLength characters of a longer field.
+inline std::string_view TextOf(const SheetField& field) {
+  return {field.text, field.length < static_cast<size_t>(kMaxFieldLength)
+                          ? field.length
+                          : static_cast<size_t>(kMaxFieldLength)};
+}
 
 // One line's twelve fields; `present` is false for a line past the end of
 // the sheet, whose fields are all empty.

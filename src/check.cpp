@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kUserIdColumn = 2, kBed1Column = 5, kBed2Column = 6;
-constexpr int kLetterColumn = kFieldsPerLine - 1;
-
 // The import's defaults, each as a warning on its line.
 class FindingsReport : public ImportReport {
  public:
@@ -34,17 +31,13 @@ class FindingsReport : public ImportReport {
   std::vector<Finding>& findings_;
 };
 
-std::string_view TextOf(const SheetField& field) {
-  return {field.text, std::min<size_t>(field.length, kMaxFieldLength)};
-}
-
 // A sorted sheet, or a line put in or taken out, shows as port and position
 // numbers that are another line's.
 void CheckPlace(const SheetLine& line, int index, std::vector<Finding>& out) {
   const std::string port = std::to_string(index / kPortPositions + 1);
   const std::string position = std::to_string(index % kPortPositions);
-  std::string_view shown_port = TextOf(line.fields[0]);
-  std::string_view shown_position = TextOf(line.fields[1]);
+  std::string_view shown_port = TextOf(line.fields[kPortColumn]);
+  std::string_view shown_position = TextOf(line.fields[kPositionColumn]);
   if (shown_port == port && shown_position == position) return;
   std::string text = "columns 1 and 2 name port " + Quoted(shown_port) +
                      ", position " + Quoted(shown_position) +
@@ -81,11 +74,12 @@ void CheckLengths(const SheetLine& line, int index, std::vector<Finding>& out) {
                        " is longer than 4 characters; W keeps " +
                        Quoted(std::string_view(id.text, kUserIdSize))});
   }
-  for (int column : {3, 4}) {
+  for (int column : {kLabel1Column, kLabel2Column}) {
     const SheetField& label = line.fields[column];
     if (label.length > static_cast<size_t>(kLabelSize)) {
       out.push_back({number, false,
-                     std::string(column == 3 ? "Label1 " : "Label2 ") +
+                     std::string(column == kLabel1Column ? "Label1 "
+                                                         : "Label2 ") +
                          Quoted(TextOf(label)) +
                          " is longer than 16 characters; W keeps " +
                          Quoted(std::string_view(label.text, kLabelSize))});
@@ -136,10 +130,7 @@ void CheckDuplicates(const SheetFields& sheet,
       const StationRecord& a = records[i];
       const StationRecord& b = records[j];
       if (std::memcmp(a.UserId, b.UserId, kUserIdSize) != 0) continue;
-      if (a.Bed1[0] != b.Bed1[0] && a.Bed1[0] != b.Bed2[0] &&
-          a.Bed2[0] != b.Bed1[0] && a.Bed2[0] != b.Bed2[0]) {
-        continue;
-      }
+      if (!ShareABed(a.Bed1[0], a.Bed2[0], b.Bed1[0], b.Bed2[0])) continue;
       if (std::find(refused.begin(), refused.end(), std::pair(i, j)) !=
           refused.end()) {
         continue;
@@ -217,14 +208,17 @@ std::vector<Finding> SheetFindings(const SheetFields& sheet) {
 }
 
 std::string FindingLine(const Finding& finding) {
-  return std::string(kSheetFile) + ":" + std::to_string(finding.line) +
-         (finding.error ? ": error: " : ": warning: ") + finding.text;
+  std::string where = kSheetFile;
+  if (finding.line > 0) where += ":" + std::to_string(finding.line);
+  return where + (finding.error ? ": error: " : ": warning: ") + finding.text;
 }
+
+const Finding kMissingSheet = {0, true, "could not find STATIONS.csv file"};
 
 int CheckCommand(std::ostream& out) {
   std::unique_ptr<std::istream> in = OpenInput(kSheetFile);
   if (in == nullptr) {
-    out << kSheetFile << ": error: could not find STATIONS.csv file" << '\n'
+    out << FindingLine(kMissingSheet) << '\n'
         << kSheetFile << ": 1 error, 0 warnings" << std::endl;
     return 2;
   }

@@ -12,7 +12,7 @@
 #include "buffercleaner.h"
 
 struct Finding {
-  int line;    // Of the sheet, counted from 1.
+  int line;    // Of the sheet, counted from 1; 0 for the whole file.
   bool error;  // W refuses the sheet; otherwise a warning.
   std::string text;
 };
@@ -25,8 +25,12 @@ struct Finding {
 // A to P, a sheet of 511 lines, lines after the 512th.
 std::vector<Finding> SheetFindings(const SheetFields& sheet);
 
-// The findings as `STATIONS.csv:LINE: error: TEXT` lines.
+// A finding as a `STATIONS.csv:LINE: error: TEXT` line; one of line 0, which
+// concerns the whole file, as `STATIONS.csv: error: TEXT`.
 std::string FindingLine(const Finding& finding);
+
+// The sheet cannot be opened.
+extern const Finding kMissingSheet;
 
 // `bytes` in double quotes, with a quote, a backslash and every byte that is
 // not printable ASCII escaped (\", \\, \xHH).

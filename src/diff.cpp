@@ -121,8 +121,7 @@ std::vector<std::string> DiffLines(const std::string& db,
 int DiffCommand(std::ostream& out) {
   std::unique_ptr<std::istream> in = OpenInput(kSheetFile);
   if (in == nullptr) {
-    out << kSheetFile << ": error: could not find STATIONS.csv file"
-        << std::endl;
+    out << FindingLine(kMissingSheet) << std::endl;
     return 2;
   }
   const SheetFields sheet = ReadSheet(*in);

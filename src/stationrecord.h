@@ -114,6 +114,23 @@ inline constexpr int kUserIdSize = 4;
 //   7 Bed2   8 OnLine   9 Priority   10 Privacy   11 PagingEnabled
 //   12 the letters of LetterMask
 inline constexpr int kFieldsPerLine = 12;
+
+// The columns, counted from 0 as a line's fields are.
+enum SheetColumn {
+  kPortColumn,
+  kPositionColumn,
+  kUserIdColumn,
+  kLabel1Column,
+  kLabel2Column,
+  kBed1Column,
+  kBed2Column,
+  kOnLineColumn,
+  kPriorityColumn,
+  kPrivacyColumn,
+  kPagingColumn,
+  kLetterColumn,
+};
+static_assert(kLetterColumn + 1 == kFieldsPerLine);
 inline constexpr char kFieldSeparator = ',';
 inline constexpr std::string_view kLineEnd = "\r\n";
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kUserIdColumn = 2, kBed1Column = 5, kBed2Column = 6;
-
 const char* UserIdKey(const SheetLine& line) {
   return line.fields[kUserIdColumn].text;
 }
@@ -19,8 +17,7 @@ char Bed2Key(const SheetLine& line) { return line.fields[kBed2Column].text[0]; }
 
 bool SameUserAndBed(const SheetLine& a, const SheetLine& b) {
   if (std::memcmp(UserIdKey(a), UserIdKey(b), kUserIdSize) != 0) return false;
-  return Bed1Key(a) == Bed1Key(b) || Bed1Key(a) == Bed2Key(b) ||
-         Bed2Key(a) == Bed1Key(b) || Bed2Key(a) == Bed2Key(b);
+  return ShareABed(Bed1Key(a), Bed2Key(a), Bed1Key(b), Bed2Key(b));
 }
 
 std::string KeyLine(const SheetLine& line) {

@@ -12,6 +12,12 @@
 
 #include "buffercleaner.h"
 
+// Whether two stations with the beds (a1, a2) and (b1, b2) share one, in
+// either column.
+inline bool ShareABed(char a1, char a2, char b1, char b2) {
+  return a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2;
+}
+
 // Every pair of stations (i, j), i ascending then j ascending, counted from 0,
 // whose UserIds are equal and that have a bed in common. The check compares
 // raw bytes as typed: the first four bytes of a UserId and the first byte of

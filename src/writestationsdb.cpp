@@ -53,11 +53,6 @@ const Message& MessageOf(DefaultedField field) {
   return kMessages[static_cast<int>(field)];
 }
 
-// The field's text as read, NUL bytes within it included.
-std::string_view Typed(const SheetField& field) {
-  return {field.text, std::min<size_t>(field.length, kMaxFieldLength)};
-}
-
 // ASCII only: a byte above 0x7F is neither, whatever the locale says.
 bool IsDigitOrLetter(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
@@ -89,7 +84,7 @@ void SetUserId(const SheetField& field, int index, StationRecord& record,
   } else {
     std::string fallback = DefaultUserId(index);
     std::memcpy(record.UserId, fallback.data(), kUserIdSize);
-    report.Defaulted(index, DefaultedField::kUserId, Typed(field), fallback);
+    report.Defaulted(index, DefaultedField::kUserId, TextOf(field), fallback);
   }
   record.UserId[kUserIdSize] = '\0';
 }
@@ -110,7 +105,7 @@ void SetBed(const SheetField& field, char (&bed)[2], char default_bed,
     bed[0] = field.text[0];
   } else {
     bed[0] = default_bed;
-    report.Defaulted(index, name, Typed(field), std::string(1, default_bed));
+    report.Defaulted(index, name, TextOf(field), std::string(1, default_bed));
   }
   bed[1] = '\0';
 }
@@ -122,7 +117,7 @@ uint8_t StatusValue(const SheetField& field, const StatusRule& rule, int index,
   for (int value = 0; value < rule.tokens.count; ++value) {
     if (text == rule.tokens.tokens[value]) return static_cast<uint8_t>(value);
   }
-  report.Defaulted(index, rule.field, Typed(field),
+  report.Defaulted(index, rule.field, TextOf(field),
                    rule.tokens.tokens[rule.default_value]);
   return rule.default_value;
 }
@@ -163,16 +158,20 @@ StationRecord ImportRecord(const SheetLine& line, int index,
   record.StationNumber = static_cast<uint16_t>(index);
   record.Port = static_cast<uint8_t>(index / kPortPositions);
   record.PortPosition = static_cast<uint8_t>(index % kPortPositions);
-  SetUserId(f[2], index, record, report);
-  SetLabel(f[3], record.Label1);
-  SetLabel(f[4], record.Label2);
-  SetBed(f[5], record.Bed1, '1', DefaultedField::kBed1, index, report);
-  SetBed(f[6], record.Bed2, '2', DefaultedField::kBed2, index, report);
-  record.OnLine = StatusValue(f[7], kOnLineRule, index, report);
-  record.Priority = StatusValue(f[8], kPriorityRule, index, report);
-  record.Privacy = StatusValue(f[9], kPrivacyRule, index, report);
-  record.PagingEnabled = StatusValue(f[10], kPagingRule, index, report);
-  record.LetterMask = LetterMaskOf(f[11].text);
+  SetUserId(f[kUserIdColumn], index, record, report);
+  SetLabel(f[kLabel1Column], record.Label1);
+  SetLabel(f[kLabel2Column], record.Label2);
+  SetBed(f[kBed1Column], record.Bed1, '1', DefaultedField::kBed1, index,
+         report);
+  SetBed(f[kBed2Column], record.Bed2, '2', DefaultedField::kBed2, index,
+         report);
+  record.OnLine = StatusValue(f[kOnLineColumn], kOnLineRule, index, report);
+  record.Priority =
+      StatusValue(f[kPriorityColumn], kPriorityRule, index, report);
+  record.Privacy = StatusValue(f[kPrivacyColumn], kPrivacyRule, index, report);
+  record.PagingEnabled =
+      StatusValue(f[kPagingColumn], kPagingRule, index, report);
+  record.LetterMask = LetterMaskOf(f[kLetterColumn].text);
   return record;
 }
 
