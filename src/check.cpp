@@ -77,12 +77,12 @@ void CheckLengths(const SheetLine& line, int index, std::vector<Finding>& out) {
   for (int column : {kLabel1Column, kLabel2Column}) {
     const SheetField& label = line.fields[column];
     if (label.length > static_cast<size_t>(kLabelSize)) {
-      out.push_back({number, false,
-                     std::string(column == kLabel1Column ? "Label1 "
-                                                         : "Label2 ") +
-                         Quoted(TextOf(label)) +
-                         " is longer than 16 characters; W keeps " +
-                         Quoted(std::string_view(label.text, kLabelSize))});
+      out.push_back(
+          {number, false,
+           std::string(column == kLabel1Column ? "Label1 " : "Label2 ") +
+               Quoted(TextOf(label)) +
+               " is longer than 16 characters; W keeps " +
+               Quoted(std::string_view(label.text, kLabelSize))});
     }
   }
   std::string_view letters = TextOf(line.fields[kLetterColumn]);
@@ -113,16 +113,15 @@ void CheckDuplicates(const SheetFields& sheet,
     const SheetLine& a = sheet.lines[i];
     const SheetLine& b = sheet.lines[j];
     if (!a.present && !b.present) continue;  // Told as a short sheet.
-    char bed = SharedBed(a.fields[kBed1Column].text[0],
-                         a.fields[kBed2Column].text[0],
-                         b.fields[kBed1Column].text[0],
-                         b.fields[kBed2Column].text[0]);
+    char bed =
+        SharedBed(a.fields[kBed1Column].text[0], a.fields[kBed2Column].text[0],
+                  b.fields[kBed1Column].text[0], b.fields[kBed2Column].text[0]);
     out.push_back(
         {j + 1, true,
          "duplicate of line " + std::to_string(i + 1) + ": UserId " +
-             Quoted(std::string_view(a.fields[kUserIdColumn].text,
-                                     strnlen(a.fields[kUserIdColumn].text,
-                                             kUserIdSize))) +
+             Quoted(std::string_view(
+                 a.fields[kUserIdColumn].text,
+                 strnlen(a.fields[kUserIdColumn].text, kUserIdSize))) +
              " and bed " + Quoted(std::string_view(&bed, 1))});
   }
   for (int i = 0; i < kRecordCount - 1; ++i) {
@@ -179,9 +178,9 @@ std::vector<Finding> SheetFindings(const SheetFields& sheet) {
       CheckPlace(line, index, findings);
       CheckLengths(line, index, findings);
     }
-    records.push_back(
-        ImportRecord(line, index, line.present ? static_cast<ImportReport&>(report)
-                                               : silent));
+    records.push_back(ImportRecord(
+        line, index,
+        line.present ? static_cast<ImportReport&>(report) : silent));
   }
   CheckDuplicates(sheet, records, findings);
   const std::string lines = std::to_string(sheet.line_count);
@@ -197,13 +196,12 @@ std::vector<Finding> SheetFindings(const SheetFields& sheet) {
                         "station every default"});
   }
   if (sheet.more_lines) {
-    findings.push_back({kRecordCount + 1, false,
-                        "lines after line 512, which W never reads"});
+    findings.push_back(
+        {kRecordCount + 1, false, "lines after line 512, which W never reads"});
   }
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) {
-                     return a.line < b.line;
-                   });
+  std::stable_sort(
+      findings.begin(), findings.end(),
+      [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return findings;
 }
 

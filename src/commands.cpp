@@ -102,7 +102,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       for (const Command& c : kCommands) {
         if (arg == c.name) command = &c;
       }
-      if (command == nullptr) return UsageError("unknown command '" + arg + "'");
+      if (command == nullptr)
+        return UsageError("unknown command '" + arg + "'");
     }
   }
   if (!directory.empty() && !ChangeDirectory(directory)) {

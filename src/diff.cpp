@@ -30,7 +30,7 @@ std::string LettersOf(uint16_t mask) {
 
 std::string TokenOf(const StatusTokens& column, uint8_t value) {
   return std::string(value < column.count ? column.tokens[value]
-                                           : column.error_token);
+                                          : column.error_token);
 }
 
 // The fields as a person reads them, in column order.
@@ -43,8 +43,14 @@ const ShownField kShownFields[] = {
     {"UserId", [](const StationRecord& r) { return TextField(r.UserId, 4); }},
     {"Label1", [](const StationRecord& r) { return TextField(r.Label1, 16); }},
     {"Label2", [](const StationRecord& r) { return TextField(r.Label2, 16); }},
-    {"Bed1", [](const StationRecord& r) { return Quoted({r.Bed1, 1}); }},
-    {"Bed2", [](const StationRecord& r) { return Quoted({r.Bed2, 1}); }},
+    {"Bed1",
+     [](const StationRecord& r) {
+       return Quoted({r.Bed1, 1});
+     }},
+    {"Bed2",
+     [](const StationRecord& r) {
+       return Quoted({r.Bed2, 1});
+     }},
     {"OnLine",
      [](const StationRecord& r) { return TokenOf(kOnLineTokens, r.OnLine); }},
     {"Priority",
@@ -83,12 +89,11 @@ std::vector<std::string> DiffLines(const std::string& db,
   SilentImportReport silent;
   for (int index = 0; index < kRecordCount; ++index) {
     StationRecord old_record;
-    std::memcpy(static_cast<void*>(&old_record), db.data() + index * kRecordSize,
-                kRecordSize);
+    std::memcpy(static_cast<void*>(&old_record),
+                db.data() + index * kRecordSize, kRecordSize);
     const StationRecord new_record =
         ImportRecord(sheet.lines[index], index, silent);
-    const std::string where = "line " + std::to_string(index + 1) +
-                              " (port " +
+    const std::string where = "line " + std::to_string(index + 1) + " (port " +
                               std::to_string(index / kPortPositions + 1) +
                               ", position " +
                               std::to_string(index % kPortPositions) + "): ";

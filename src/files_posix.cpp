@@ -223,8 +223,8 @@ bool FileReplacer::Lock() {
   int fd = open(DirectoryOf(state_->target).c_str(),
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::seconds(kBusyWaitSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kBusyWaitSeconds);
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       close(fd);  // A file system without locks.
@@ -247,8 +247,8 @@ bool FileReplacer::Prepare() {
   s.exists = lstat(s.target.c_str(), &st) == 0;
   if (s.exists) {
     // O_NONBLOCK: a FIFO in the file's place fails instead of hanging.
-    int fd = open(s.target.c_str(),
-                  O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd =
+        open(s.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);

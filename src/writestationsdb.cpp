@@ -35,10 +35,10 @@ struct Message {
 
 const Message kMessages[] = {
     {"UserId", "ERROR in UserId of record #: ", ", UserId set to "},
-    {"Bed1", "ERROR in Bed1 assignment in record #: ",
-     ", setting to default of 1"},
-    {"Bed2", "ERROR in Bed2 assignment in record #: ",
-     ", setting to default of 2"},
+    {"Bed1",
+     "ERROR in Bed1 assignment in record #: ", ", setting to default of 1"},
+    {"Bed2",
+     "ERROR in Bed2 assignment in record #: ", ", setting to default of 2"},
     {"OnLine", "ERROR in OnLine setting in record #: ",
      ", status automatically set to offline."},
     {"Priority", "ERROR in Priority setting in record #: ",
@@ -178,7 +178,8 @@ StationRecord ImportRecord(const SheetLine& line, int index,
 void ImportStations(const SheetFields& sheet, std::string& db,
                     ImportReport& report) {
   for (int index = 0; index < kRecordCount; ++index) {
-    const StationRecord record = ImportRecord(sheet.lines[index], index, report);
+    const StationRecord record =
+        ImportRecord(sheet.lines[index], index, report);
     db.append(reinterpret_cast<const char*>(&record), sizeof record);
     report.RecordDone(index);
   }

@@ -57,12 +57,18 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
       {{"--help"}, "Usage: stationedit [-C DIR] [COMMAND]\n", "", 0},
       {{"-h"}, "Usage: stationedit [-C DIR] [COMMAND]\n", "", 0},
       {{"--version"}, "stationedit 1.0\n", "", 0},
-      {{"--bogus"}, "", "stationedit: unknown option '--bogus'\n" + kTryHelp, 2},
+      {{"--bogus"},
+       "",
+       "stationedit: unknown option '--bogus'\n" + kTryHelp,
+       2},
       {{"frobnicate"},
        "",
        "stationedit: unknown command 'frobnicate'\n" + kTryHelp,
        2},
-      {{"-C"}, "", "stationedit: option '-C' needs a directory\n" + kTryHelp, 2},
+      {{"-C"},
+       "",
+       "stationedit: option '-C' needs a directory\n" + kTryHelp,
+       2},
       {{"check", "diff"},
        "",
        "stationedit: unexpected argument 'diff'\n" + kTryHelp,
@@ -76,8 +82,7 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
   for (const Case& c : cases) {
     ScratchDir dir;
     ToolRun run = Command(dir, c.args);
-    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start)
-        << c.args[0];
+    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start) << c.args[0];
     if (c.out_start.empty()) {
       EXPECT_EQ(run.out, "") << c.args[0];
     }
@@ -88,8 +93,8 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
   // The help names every command and option.
   ScratchDir dir;
   const std::string help = Command(dir, {"--help"}).out;
-  for (const char* word : {"check", "diff", "export", "import", "-C DIR",
-                           "--help", "--version"}) {
+  for (const char* word :
+       {"check", "diff", "export", "import", "-C DIR", "--help", "--version"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -103,7 +108,8 @@ TEST(CommandLineTest, DashCWorksInTheFolderWithACommandAndWithTheMenu) {
 
   installation.Write("STATIONS.csv", ValidSheet());
   installation.Write("STATIONS.DB", "old");
-  ToolRun menu = RunToolWithArguments(elsewhere, "WE", {"-C", installation.path()});
+  ToolRun menu =
+      RunToolWithArguments(elsewhere, "WE", {"-C", installation.path()});
   EXPECT_EQ(menu.exit_code, 0);
   EXPECT_EQ(installation.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_TRUE(elsewhere.Names().empty());
@@ -189,10 +195,9 @@ TEST(CheckCommandTest, EachFindingAloneAndTogether) {
   };
   const Case cases[] = {
       {"a clean sheet", v, "", 0, 0, 0},
-      {"a short UserId is padded without a word",
-       EditLine(v, 5, {{3, "Z7"}}), "", 0, 0, 0},
-      {"a token in other case",
-       EditLine(v, 5, {{8, "Online"}}),
+      {"a short UserId is padded without a word", EditLine(v, 5, {{3, "Z7"}}),
+       "", 0, 0, 0},
+      {"a token in other case", EditLine(v, 5, {{8, "Online"}}),
        "STATIONS.csv:5: warning: OnLine \"Online\" is replaced by the default "
        "offline\n",
        0, 1, 1},
@@ -238,8 +243,8 @@ TEST(CheckCommandTest, EachFindingAloneAndTogether) {
        "as for line 5: a duplicate that W lets through\n",
        0, 4, 1},
       {"two lines swapped, as a sort does",
-       ReplaceLines(v, {{5, SplitLines(v)[5] + "\r\n"},
-                        {6, SplitLines(v)[4] + "\r\n"}}),
+       ReplaceLines(
+           v, {{5, SplitLines(v)[5] + "\r\n"}, {6, SplitLines(v)[4] + "\r\n"}}),
        "STATIONS.csv:5: warning: columns 1 and 2 name port \"1\", position "
        "\"5\", but this line is the station on port 1, position 4 (W puts it "
        "there; its numbers name line 6)\n"
@@ -251,13 +256,11 @@ TEST(CheckCommandTest, EachFindingAloneAndTogether) {
        "PORT,POS,ID,L1,L2,B1,B2,ON,PRIO,PRIV,PAGE,LETTERS\r\n" +
            v.substr(0, v.rfind("\r\n", v.size() - 3) + 2),
        "", 0, 0, 0},  // Filled in below: too many to spell out.
-      {"a label cut to 16",
-       EditLine(v, 3, {{4, "EAST WING ROOM 12A"}}),
+      {"a label cut to 16", EditLine(v, 3, {{4, "EAST WING ROOM 12A"}}),
        "STATIONS.csv:3: warning: Label1 \"EAST WING ROOM 12A\" is longer "
        "than 16 characters; W keeps \"EAST WING ROOM 1\"\n",
        0, 1, 1},
-      {"a field past 49 characters",
-       EditLine(v, 3, {{5, long_label}}),
+      {"a field past 49 characters", EditLine(v, 3, {{5, long_label}}),
        "STATIONS.csv:3: warning: column 5 has 60 characters; W reads only "
        "the first 49\n"
        "STATIONS.csv:3: warning: Label2 \"" +
@@ -266,15 +269,13 @@ TEST(CheckCommandTest, EachFindingAloneAndTogether) {
            std::string(16, 'x') + "\"\n",
        0, 2, 1},
       {"a comma inside a label",
-       EditLine(v, 2, {{4, "WARD 2, ROOM 7"}, {5, "16CharLabelBlank"}}),
-       "", 0, 0, 0},  // Filled in below.
-      {"letters that are not A to P",
-       EditLine(v, 2, {{12, "ABZ"}}),
+       EditLine(v, 2, {{4, "WARD 2, ROOM 7"}, {5, "16CharLabelBlank"}}), "", 0,
+       0, 0},  // Filled in below.
+      {"letters that are not A to P", EditLine(v, 2, {{12, "ABZ"}}),
        "STATIONS.csv:2: warning: letters \"ABZ\" hold characters other than "
        "A to P, which W passes over\n",
        0, 1, 1},
-      {"511 lines",
-       v.substr(0, v.rfind("\r\n", v.size() - 3) + 2),
+      {"511 lines", v.substr(0, v.rfind("\r\n", v.size() - 3) + 2),
        "STATIONS.csv:512: warning: the sheet ends after 511 lines: W gives "
        "the last station every default\n",
        0, 1, 1},
@@ -314,10 +315,10 @@ TEST(CheckCommandTest, EachFindingAloneAndTogether) {
           << run.out;
       EXPECT_EQ(SplitLines(run.out).size(), 1u) << "only line 2 suffers";
     } else {
-      EXPECT_EQ(run.out,
-                c.findings + (c.errors + c.warnings == 0
-                                  ? kClean
-                                  : Summary(c.errors, c.warnings, c.errors > 0)))
+      EXPECT_EQ(run.out, c.findings + (c.errors + c.warnings == 0
+                                           ? kClean
+                                           : Summary(c.errors, c.warnings,
+                                                     c.errors > 0)))
           << c.name;
       EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
     }
@@ -381,8 +382,8 @@ TEST(DiffCommandTest, ChangesFieldByField) {
        where + "Label1: \"" + Field(6, 4) + "\" -> \"NEW\"\n" + where +
            "Label2: \"                \" -> \"OTHER\"\n"},
       {"beds", EditLine(v, 6, {{6, "X"}, {7, "#"}}),
-       where + "Bed1: \"" + Field(6, 6) + "\" -> \"X\"\n" + where +
-           "Bed2: \"" + Field(6, 7) + "\" -> \"2\"\n"},
+       where + "Bed1: \"" + Field(6, 6) + "\" -> \"X\"\n" + where + "Bed2: \"" +
+           Field(6, 7) + "\" -> \"2\"\n"},
       {"statuses",
        EditLine(v, 6,
                 {{8, "offline"},
@@ -411,8 +412,7 @@ TEST(DiffCommandTest, ChangesFieldByField) {
       }
       ASSERT_FALSE(expected.empty());
     }
-    EXPECT_EQ(run.out, expected + "1 of 512 stations would change\n")
-        << c.name;
+    EXPECT_EQ(run.out, expected + "1 of 512 stations would change\n") << c.name;
     EXPECT_EQ(run.exit_code, 1) << c.name;
     EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.name;
   }
@@ -445,8 +445,8 @@ TEST(DiffCommandTest, NothingToChangeSortedSheetAndOtherBytes) {
 
   // Bytes no column shows: the place and a fixed value.
   std::string db = ValidDatabase();
-  db[196 * 3 + 2] = 5;     // Port of station 3
-  db[196 * 3 + 100] = 9;   // A fixed value
+  db[196 * 3 + 2] = 5;    // Port of station 3
+  db[196 * 3 + 100] = 9;  // A fixed value
   dir.Write("STATIONS.DB", db);
   dir.Write("STATIONS.csv", ValidSheet());
   ToolRun reset = Command(dir, {"diff"});

@@ -25,7 +25,8 @@ const std::string kWipeDb = "Wiping the pre-existing binary file.\n";
 const std::string kWipeCsv = "Wiping the pre-existing .csv file.\n";
 
 const std::string kImportRun =
-    kWipeDb + "\nWriting records from STATIONS.csv file into STATIONS.DB file\n" +
+    kWipeDb +
+    "\nWriting records from STATIONS.csv file into STATIONS.DB file\n" +
     std::string(512, '.');
 const std::string kExportRun =
     kWipeCsv +
@@ -47,10 +48,9 @@ TEST(NeighboursTest, ConversionsAtOnceNeverLoseOrMixAFile) {
   // The sheet and the database differ, so that each file has two complete
   // forms: W makes `edited_db` of `edited_sheet`, R makes ValidSheet() of
   // ValidDatabase() and `edited_sheet` of `edited_db`.
-  const std::string edited_sheet =
-      ReplaceLines(ValidSheet(), {{1, SplitLines(ValidSheet())[0].replace(
-                                          4, 4, "ZZZZ") +
-                                          "\r\n"}});
+  const std::string edited_sheet = ReplaceLines(
+      ValidSheet(),
+      {{1, SplitLines(ValidSheet())[0].replace(4, 4, "ZZZZ") + "\r\n"}});
   std::string edited_db = ValidDatabase();
   edited_db.replace(5, 4, "ZZZZ");
   const std::vector<std::string> good_dbs = {ValidDatabase(), edited_db};
@@ -88,11 +88,12 @@ TEST(NeighboursTest, ConversionsAtOnceNeverLoseOrMixAFile) {
 
     for (int i = 0; i < 40; ++i) {
       const std::string& file = i % 2 ? "STATIONS.csv" : "STATIONS.DB";
-      const std::string done =
-          kMenu + (i % 2 ? kExportRun : kImportRun) + kMenu + "Exiting Program\n";
+      const std::string done = kMenu + (i % 2 ? kExportRun : kImportRun) +
+                               kMenu + "Exiting Program\n";
       const std::string refused = kMenu + FatalStopText(BusyLines(file));
       ASSERT_TRUE(runs[i].out == done || runs[i].out == refused)
-          << "run " << i << " of round " << round << ":\n" << runs[i].out;
+          << "run " << i << " of round " << round << ":\n"
+          << runs[i].out;
       EXPECT_EQ(runs[i].exit_code, runs[i].out == done ? 0 : 1);
       busy += runs[i].out == refused;
     }
@@ -105,7 +106,8 @@ TEST(NeighboursTest, ConversionsAtOnceNeverLoseOrMixAFile) {
   EXPECT_EQ(ModeOf(dir.PathOf("STATIONS.csv")), 0604u);
   std::cout << "200 runs at once, 40 at a time: " << samples
             << " samples of both files, " << bad_samples
-            << " empty, partial or mixed; " << busy << " runs refused as busy\n";
+            << " empty, partial or mixed; " << busy
+            << " runs refused as busy\n";
 }
 
 // A file locked by a live run is waited for; one that stays locked past the
@@ -143,13 +145,13 @@ TEST(NeighboursTest, OnlyTheTargetAndTheToolsOwnTemporaryFilesAreTouched) {
   dir.Write("docs/stations-sheet.csv", "old\r\n");
   dir.Write("docs/stations-sheet.csv.tmp", "the user's own file");
   dir.Write("STATIONS.csv.tmp", "another of the user's files");
-  ASSERT_EQ(symlink("docs/stations-sheet.csv",
-                    dir.PathOf("STATIONS.csv").c_str()),
-            0);
+  ASSERT_EQ(
+      symlink("docs/stations-sheet.csv", dir.PathOf("STATIONS.csv").c_str()),
+      0);
   // A live run's temporary file: it holds a lock on it.
-  int live = open(dir.PathOf("docs/.stations-sheet.csv.stationedit-Live01")
-                      .c_str(),
-                  O_WRONLY | O_CREAT, 0600);
+  int live =
+      open(dir.PathOf("docs/.stations-sheet.csv.stationedit-Live01").c_str(),
+           O_WRONLY | O_CREAT, 0600);
   ASSERT_EQ(flock(live, LOCK_EX), 0);
   dir.Write("docs/.stations-sheet.csv.stationedit-Stale1", "killed run");
   ASSERT_EQ(RunTool(dir, "RE").exit_code, 0);
