@@ -8,9 +8,10 @@
 #include "terminal.h"
 
 int main(int argc, char** argv) {
+  std::vector<std::string> arguments = StartProgram(argc, argv);
   std::ios::sync_with_stdio(false);
   // On a screen every progress mark shows at once; into a pipe or a file
   // the marks go out with the next line.
   if (OutputIsTerminal()) std::cout << std::unitbuf;
-  return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  return RunCommandLine(arguments);
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // What ReadKey returns once the key input has ended.
 inline constexpr int kEndOfInput = -1;
@@ -19,6 +20,12 @@ class KeySource {
   // kEndOfInput when no more keys can come.
   virtual int ReadKey() = 0;
 };
+
+// The command-line arguments after the program's name, in UTF-8 whatever
+// the system's own encoding. Called first thing in main(): it also makes the
+// standard streams carry bytes as they are, so that "\n" stays one byte on
+// every system.
+std::vector<std::string> StartProgram(int argc, char** argv);
 
 // Whether standard output is a terminal.
 bool OutputIsTerminal();

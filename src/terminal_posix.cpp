@@ -193,6 +193,10 @@ KeySource& ConsoleKeys() {
   return console;
 }
 
+std::vector<std::string> StartProgram(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 void SetUpProcess() { SetUpSignals(); }
 
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO); }

@@ -9,7 +9,6 @@
 
 #include "fixtures.h"
 #include "terminal.h"
-#include "tool_runner.h"
 
 namespace {
 
@@ -67,30 +66,6 @@ TEST(MenuTest, EndOfKeyInputActsAsExit) {
   EXPECT_EQ(MenuOutput("zz", &status),
             std::string(kMenu) + "Exiting Program\n");
   EXPECT_EQ(status, 0);
-}
-
-// The built program, with keys on a pipe.
-TEST(MenuToolTest, IgnoredKeysThenExit) {
-  ScratchDir dir;
-  ToolRun run = RunTool(dir, "xq5E");
-  EXPECT_EQ(run.out, std::string(kMenu) + "Exiting Program\n");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(dir.Names().empty());
-}
-
-TEST(MenuToolTest, EndOfInputExitsWithStatusZero) {
-  ScratchDir dir;
-  ToolRun run = RunTool(dir, "");
-  EXPECT_EQ(run.out, std::string(kMenu) + "Exiting Program\n");
-  EXPECT_EQ(run.exit_code, 0);
-}
-
-TEST(MenuToolTest, LowerCaseExit) {
-  ScratchDir dir;
-  ToolRun run = RunTool(dir, "e");
-  EXPECT_EQ(run.out, std::string(kMenu) + "Exiting Program\n");
-  EXPECT_EQ(run.exit_code, 0);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "fixtures.h"
-#include "tool_runner.h"
 
 namespace {
 

@@ -1,0 +1,321 @@
+// The files of a conversion on Windows: reading through a small buffer, and
+// replacing through a temporary file of this run's own, a named mutex for
+// the folder, FlushFileBuffers() and MoveFileExW().
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <streambuf>
+#include <utility>
+
+#include "files.h"
+#include "terminal.h"
+#include "text_windows.h"
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The folder part of a path with its separator ("C:\db\", "C:", "") and the
+// file's own name. Both separators count, and a drive's colon.
+std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
+  std::wstring::size_type end = path.find_last_of(L"\\/:");
+  if (end == std::wstring::npos) return {std::wstring(), path};
+  return {path.substr(0, end + 1), path.substr(end + 1)};
+}
+
+// A disk file opened for reading, or INVALID_HANDLE_VALUE. Folders cannot be
+// opened this way. Others may go on reading and writing it meanwhile, as a
+// spreadsheet program that has the sheet open does.
+HANDLE OpenForReading(const std::string& name) {
+  HANDLE file = CreateFileW(Widen(name).c_str(), GENERIC_READ, kShareAll,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+bool WriteAll(HANDLE file, std::string_view data) {
+  while (!data.empty()) {
+    DWORD piece = static_cast<DWORD>(std::min<size_t>(data.size(), 1 << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, data.data(), piece, &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+class HandleStreamBuf : public std::streambuf {
+ public:
+  explicit HandleStreamBuf(HANDLE file) : file_(file) {}
+  ~HandleStreamBuf() override { CloseHandle(file_); }
+
+ protected:
+  int_type underflow() override {
+    DWORD n = 0;
+    if (!ReadFile(file_, buffer_, sizeof buffer_, &n, nullptr) || n == 0) {
+      return traits_type::eof();
+    }
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  HANDLE file_;
+  char buffer_[65536];
+};
+
+class HandleInputStream : public std::istream {
+ public:
+  explicit HandleInputStream(HANDLE file)
+      : std::istream(nullptr), buffer_(file) {
+    rdbuf(&buffer_);
+  }
+
+ private:
+  HandleStreamBuf buffer_;
+};
+
+// A temporary file of ours is named ".NAME.stationedit-XXXXXX", as on other
+// systems: not a name a person would give a file of their own.
+constexpr size_t kUniqueLength = 6;
+
+std::wstring TemporaryPrefix(const std::wstring& target) {
+  auto [folder, base] = SplitPath(target);
+  return folder + L"." + base + L".stationedit-";
+}
+
+std::wstring UniqueSuffix() {
+  static const wchar_t kLetters[] =
+      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static uint64_t state = 0;
+  if (state == 0) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    state = static_cast<uint64_t>(now.QuadPart) ^
+            (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
+            GetTickCount64();
+  }
+  std::wstring suffix;
+  for (size_t i = 0; i < kUniqueLength; ++i) {
+    // xorshift64: enough to keep runs apart; CREATE_NEW settles the rest.
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    suffix += kLetters[state % (sizeof kLetters / sizeof kLetters[0] - 1)];
+  }
+  return suffix;
+}
+
+// Removes the temporary files that ended runs left for `target`. A live
+// run keeps its own open, so a file that can be opened with no sharing at
+// all is stale; it goes when that handle closes. Folders and links are
+// never touched.
+void RemoveStaleTemporaries(const std::wstring& target) {
+  const std::wstring prefix = TemporaryPrefix(target);
+  const std::wstring folder = SplitPath(target).first;
+  const size_t name_length = SplitPath(prefix).second.size() + kUniqueLength;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((prefix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (wcslen(found.cFileName) != name_length ||
+        (found.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      continue;
+    }
+    HANDLE stale = CreateFileW(
+        (folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (stale != INVALID_HANDLE_VALUE) CloseHandle(stale);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// The mutex that stands for a folder: its name comes from the folder's full
+// path, upper-cased as Windows compares names. "Global\" reaches the runs
+// of every session on the machine.
+HANDLE FolderMutex(const std::wstring& folder) {
+  std::wstring full(MAX_PATH, L'\0');
+  const std::wstring relative = folder.empty() ? L"." : folder;
+  DWORD n = GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()),
+                             full.data(), nullptr);
+  if (n > full.size()) {
+    full.resize(n);
+    n = GetFullPathNameW(relative.c_str(), n, full.data(), nullptr);
+  }
+  if (n == 0) return nullptr;
+  full.resize(n);
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) {
+    full.pop_back();
+  }
+  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units.
+  for (wchar_t c : full) {
+    hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
+  }
+  wchar_t name[64];
+  swprintf(name, 64, L"Global\\stationedit-%016llx",
+           static_cast<unsigned long long>(hash));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) {
+    // Another user's run may have made it where this one may not open it.
+    swprintf(name, 64, L"Local\\stationedit-%016llx",
+             static_cast<unsigned long long>(hash));
+    mutex = CreateMutexW(nullptr, FALSE, name);
+  }
+  return mutex;
+}
+
+// The attributes a replaced file keeps (hidden, system, archive, ...):
+// everything a file of its own content may carry.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+}  // namespace
+
+struct FileReplacer::State {
+  std::wstring target;
+  HANDLE mutex = nullptr;  // The folder's, held; nullptr without one.
+  std::wstring temporary;
+  HANDLE file = INVALID_HANDLE_VALUE;  // The temporary file.
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+};
+
+ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
+                          size_t max_bytes) {
+  bytes.clear();
+  HANDLE file = OpenForReading(name);
+  if (file == INVALID_HANDLE_VALUE) return ReadResult::kCannotOpen;
+  ReadResult result = ReadResult::kRead;
+  bytes.resize(max_bytes);
+  size_t filled = 0;
+  while (filled < max_bytes) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(max_bytes - filled, 1 << 30));
+    if (!ReadFile(file, bytes.data() + filled, want, &n, nullptr)) {
+      result = ReadResult::kCannotRead;
+      break;
+    }
+    if (n == 0) break;
+    filled += n;
+  }
+  bytes.resize(filled);
+  CloseHandle(file);
+  return result;
+}
+
+std::unique_ptr<std::istream> OpenInput(const std::string& name) {
+  HANDLE file = OpenForReading(name);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<HandleInputStream>(file);
+}
+
+bool ChangeDirectory(const std::string& path) {
+  return SetCurrentDirectoryW(Widen(path).c_str()) != 0;
+}
+
+FileReplacer::FileReplacer(std::string name)
+    : state_(std::make_unique<State>()) {
+  state_->target = Widen(name);
+}
+
+FileReplacer::~FileReplacer() {
+  if (state_->file != INVALID_HANDLE_VALUE) {
+    DeleteFileW(state_->temporary.c_str());
+    CloseHandle(state_->file);
+    RemoveOnInterrupt(nullptr);
+  }
+  if (state_->mutex != nullptr) {
+    ReleaseMutex(state_->mutex);
+    CloseHandle(state_->mutex);
+  }
+}
+
+bool FileReplacer::Lock() {
+  HANDLE mutex = FolderMutex(SplitPath(state_->target).first);
+  if (mutex == nullptr) return true;  // Runs go on without it.
+  switch (WaitForSingleObject(mutex, kBusyWaitSeconds * 1000)) {
+    case WAIT_OBJECT_0:
+    case WAIT_ABANDONED:  // Its holder ended without letting go.
+      state_->mutex = mutex;
+      return true;
+    case WAIT_TIMEOUT:
+      CloseHandle(mutex);
+      return false;
+    default:
+      CloseHandle(mutex);
+      return true;
+  }
+}
+
+bool FileReplacer::Prepare() {
+  State& s = *state_;
+  DWORD attributes = GetFileAttributesW(s.target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+      return false;
+    }
+    // The replace needs to write the file and to delete its name: a program
+    // that keeps it open without sharing those (a spreadsheet program showing
+    // it) makes this fail now, before anything is said or written.
+    HANDLE file = CreateFileW(s.target.c_str(), GENERIC_WRITE | DELETE,
+                              kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    if (!disk) return false;
+    s.attributes = attributes & kKeptAttributes;
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return false;
+  }
+
+  if (s.mutex != nullptr) RemoveStaleTemporaries(s.target);
+  // Others may delete the name while it is open (so the control handler can),
+  // but no one else may open it: that is how a later run tells it is live.
+  CreateRemovedOnInterrupt([&s] {
+    const std::wstring prefix = TemporaryPrefix(s.target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::wstring name = prefix + UniqueSuffix();
+      s.file = CreateFileW(name.c_str(),
+                           GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+      if (s.file != INVALID_HANDLE_VALUE) {
+        s.temporary = name;
+        return Narrow(name);
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    return std::string();
+  });
+  return s.file != INVALID_HANDLE_VALUE;
+}
+
+bool FileReplacer::Commit(std::string_view data) {
+  State& s = *state_;
+  bool ok = WriteAll(s.file, data);
+  FILE_BASIC_INFO basic = {};  // Zero times are left as they are.
+  basic.FileAttributes =
+      s.attributes != 0 ? s.attributes : FILE_ATTRIBUTE_NORMAL;
+  ok = ok && SetFileInformationByHandle(s.file, FileBasicInfo, &basic,
+                                        sizeof basic);
+  ok = ok && FlushFileBuffers(s.file);
+  // Renamed while still open, so no other run ever sees it as stale.
+  ok = ok && MoveFileExW(s.temporary.c_str(), s.target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileW(s.temporary.c_str());
+  ok = CloseHandle(std::exchange(s.file, INVALID_HANDLE_VALUE)) && ok;
+  RemoveOnInterrupt(nullptr);
+  return ok;
+}

@@ -1,0 +1,176 @@
+// The platform's file layer in-process: a replace is whole or nothing, it
+// leaves no file of its own behind, it meets other runs in the same folder,
+// and folder names beyond ASCII work.
+
+#include "files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+class FileReplacerTest : public testing::Test {
+ protected:
+  FileReplacerTest() {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() /
+           ("stationedit-files-" + std::to_string(random()));
+    fs::create_directory(dir_);
+  }
+  ~FileReplacerTest() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string PathOf(const std::string& name) const {
+    return Utf8(dir_ / name);
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream file(dir_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(Utf8(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileReplacerTest, CommitReplacesTheFileAndLeavesNothingElse) {
+  Write("STATIONS.csv", "old content\r\n");
+  {
+    FileReplacer replacer(PathOf("STATIONS.csv"));
+    ASSERT_TRUE(replacer.Lock());
+    ASSERT_TRUE(replacer.Prepare());
+    EXPECT_EQ(Names().size(), 2u) << "the temporary file beside it";
+    EXPECT_EQ(Read("STATIONS.csv"), "old content\r\n");
+    ASSERT_TRUE(replacer.Commit("new content\r\n"));
+  }
+  EXPECT_EQ(Read("STATIONS.csv"), "new content\r\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.csv"});
+}
+
+TEST_F(FileReplacerTest, ReplaceNotCommittedLeavesTheOldFileAlone) {
+  Write("STATIONS.DB", "old");
+  {
+    FileReplacer replacer(PathOf("STATIONS.DB"));
+    ASSERT_TRUE(replacer.Lock());
+    ASSERT_TRUE(replacer.Prepare());
+  }
+  EXPECT_EQ(Read("STATIONS.DB"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.DB"});
+}
+
+TEST_F(FileReplacerTest, FolderInTheFilesPlaceOrNoFolderIsRefused) {
+  fs::create_directory(dir_ / "STATIONS.csv");
+  FileReplacer folder(PathOf("STATIONS.csv"));
+  EXPECT_TRUE(folder.Lock());
+  EXPECT_FALSE(folder.Prepare());
+  FileReplacer nowhere(PathOf("missing/STATIONS.csv"));
+  EXPECT_TRUE(nowhere.Lock());
+  EXPECT_FALSE(nowhere.Prepare());
+  EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.csv"});
+}
+
+TEST_F(FileReplacerTest, FolderNamedBeyondAscii) {
+  const fs::path folder = dir_ / u8"Station Ü 東病棟";
+  fs::create_directory(folder);
+  const fs::path before = fs::current_path();
+  ASSERT_TRUE(ChangeDirectory(Utf8(folder)));
+  {
+    FileReplacer replacer("STATIONS.DB");
+    EXPECT_TRUE(replacer.Lock());
+    EXPECT_TRUE(replacer.Prepare());
+    EXPECT_TRUE(replacer.Commit("records"));
+  }
+  std::string bytes;
+  EXPECT_EQ(ReadFilePrefix("STATIONS.DB", bytes, 100), ReadResult::kRead);
+  EXPECT_EQ(bytes, "records");
+  auto input = OpenInput("STATIONS.DB");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*input), {}),
+            "records");
+  input.reset();
+  fs::current_path(before);
+  std::ifstream file(folder / "STATIONS.DB", std::ios::binary);
+  EXPECT_TRUE(file.is_open());
+}
+
+// A second run in the same folder waits for the first, and gives up only
+// when the first stays busy for the whole wait.
+TEST_F(FileReplacerTest, SecondRunWaitsForTheFirstAndGivesUpIfItStaysBusy) {
+  auto first = std::make_unique<FileReplacer>(PathOf("STATIONS.csv"));
+  ASSERT_TRUE(first->Lock());
+  auto waiter = std::async(std::launch::async, [this] {
+    FileReplacer second(PathOf("STATIONS.DB"));
+    return second.Lock();
+  });
+  EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(300)),
+            std::future_status::timeout);
+  first.reset();
+  EXPECT_TRUE(waiter.get());
+
+  first = std::make_unique<FileReplacer>(PathOf("STATIONS.csv"));
+  ASSERT_TRUE(first->Lock());
+  const auto start = std::chrono::steady_clock::now();
+  auto gives_up = std::async(std::launch::async, [this] {
+    FileReplacer second(PathOf("STATIONS.DB"));
+    return second.Lock();
+  });
+  EXPECT_FALSE(gives_up.get());
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::seconds(kBusyWaitSeconds));
+}
+
+// A temporary file that an ended run left is removed; one that a live run
+// still writes is not, nor anything else.
+TEST_F(FileReplacerTest, OnlyStaleTemporaryFilesOfTheToolAreRemoved) {
+  Write(".STATIONS.csv.stationedit-Ab3xYz", "left by a killed run");
+  Write(".STATIONS.csv.stationedit-long-name", "not of the pattern");
+  Write("STATIONS.csv.tmp", "the user's");
+  FileReplacer live(PathOf("STATIONS.csv"));  // Without the folder's lock.
+  ASSERT_TRUE(live.Prepare());
+  {
+    FileReplacer replacer(PathOf("STATIONS.csv"));
+    ASSERT_TRUE(replacer.Lock());
+    ASSERT_TRUE(replacer.Prepare());
+    ASSERT_TRUE(replacer.Commit("new"));
+  }
+  std::vector<std::string> names = Names();
+  EXPECT_EQ(std::count(names.begin(), names.end(),
+                       ".STATIONS.csv.stationedit-Ab3xYz"),
+            0);
+  EXPECT_EQ(names.size(), 4u);  // The live one, the two others, the sheet.
+  ASSERT_TRUE(live.Commit("newer"));
+  EXPECT_EQ(Read("STATIONS.csv"), "newer");
+  EXPECT_EQ(Names(), (std::vector<std::string>{
+                         ".STATIONS.csv.stationedit-long-name",
+                         "STATIONS.csv", "STATIONS.csv.tmp"}));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// What only Windows has: a file that another program holds open, and the
+// file attributes a replaced file keeps.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFilesTest : public testing::Test {
+ protected:
+  WindowsFilesTest() {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() /
+           ("stationedit-windows-" + std::to_string(random()));
+    fs::create_directory(dir_);
+    target_ = dir_ / "STATIONS.csv";
+    std::ofstream(target_, std::ios::binary) << "the user's sheet\r\n";
+  }
+  ~WindowsFilesTest() override {
+    SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Target() const {
+    std::u8string text = target_.u8string();
+    return std::string(text.begin(), text.end());
+  }
+  std::string Content() const {
+    std::ifstream file(target_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+  size_t Count() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_),
+                                             fs::directory_iterator()));
+  }
+
+  fs::path dir_;
+  fs::path target_;
+};
+
+// A spreadsheet program keeps the sheet it shows open for writing and lets
+// others only read it. A replace then fails before anything is written.
+TEST_F(WindowsFilesTest, FileHeldOpenByAnotherProgramCannotBeReplaced) {
+  HANDLE held = CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  {
+    FileReplacer replacer(Target());
+    EXPECT_TRUE(replacer.Lock());
+    EXPECT_FALSE(replacer.Prepare());
+  }
+  // Reading it is still allowed, as the spreadsheet program allows it.
+  std::string bytes;
+  EXPECT_EQ(ReadFilePrefix(Target(), bytes, 100), ReadResult::kRead);
+  EXPECT_EQ(bytes, "the user's sheet\r\n");
+  CloseHandle(held);
+  EXPECT_EQ(Content(), "the user's sheet\r\n");
+  EXPECT_EQ(Count(), 1u);
+}
+
+TEST_F(WindowsFilesTest, ReadOnlyFileIsRefused) {
+  ASSERT_TRUE(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_READONLY));
+  FileReplacer replacer(Target());
+  EXPECT_TRUE(replacer.Lock());
+  EXPECT_FALSE(replacer.Prepare());
+  EXPECT_EQ(Content(), "the user's sheet\r\n");
+  EXPECT_EQ(Count(), 1u);
+}
+
+TEST_F(WindowsFilesTest, ReplacedFileKeepsItsAttributes) {
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesW(target_.c_str(), kept));
+  if ((GetFileAttributesW(target_.c_str()) & kept) != kept) {
+    GTEST_SKIP() << "this file system does not store the hidden attribute "
+                    "(under Wine it needs extended attributes)";
+  }
+  {
+    FileReplacer replacer(Target());
+    ASSERT_TRUE(replacer.Lock());
+    ASSERT_TRUE(replacer.Prepare());
+    ASSERT_TRUE(replacer.Commit("new\r\n"));
+  }
+  EXPECT_EQ(Content(), "new\r\n");
+  EXPECT_EQ(GetFileAttributesW(target_.c_str()) & kept, kept);
+  EXPECT_EQ(Count(), 1u);
+}
+
+}  // namespace
