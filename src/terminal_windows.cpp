@@ -23,14 +23,18 @@ CRITICAL_SECTION g_interrupt_lock;
 std::wstring* g_interrupt_file = nullptr;
 
 // Ctrl-C, Ctrl-Break, closing the console window, logging off and shutting
-// down all end the process: the temporary file goes first, then the
-// system's default handler ends the process as it would have.
+// down all end the process: the temporary file goes first, then the process
+// ends with the status of a Ctrl-C, as the system's own handler would end
+// it. TerminateProcess rather than ExitProcess: the main thread may be
+// stopped anywhere, even holding a lock that the run-time library's exit
+// would wait for.
 BOOL WINAPI OnConsoleEvent(DWORD) {
   EnterCriticalSection(&g_interrupt_lock);
   if (g_interrupt_file != nullptr && !g_interrupt_file->empty()) {
     DeleteFileW(g_interrupt_file->c_str());
   }
-  return FALSE;
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
 }
 
 void SetUpHandler() {

@@ -2,6 +2,7 @@
 // check, diff, and export and import against the menu's R and W.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -102,7 +103,8 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
 TEST(CommandLineTest, DashCWorksInTheFolderWithACommandAndWithTheMenu) {
   ScratchDir elsewhere, installation;
   installation.Write("STATIONS.DB", ValidDatabase());
-  ToolRun command = Command(elsewhere, {"-C", installation.path(), "export"});
+  ToolRun command =
+      Command(elsewhere, {"-C", NativePath(installation.path()), "export"});
   EXPECT_EQ(command.exit_code, 0);
   EXPECT_EQ(installation.Read("STATIONS.csv"), ValidSheet());
 
@@ -113,6 +115,20 @@ TEST(CommandLineTest, DashCWorksInTheFolderWithACommandAndWithTheMenu) {
   EXPECT_EQ(menu.exit_code, 0);
   EXPECT_EQ(installation.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_TRUE(elsewhere.Names().empty());
+}
+
+// Installations live in folders named in the ward's language.
+TEST(CommandLineTest, DashCTakesAFolderNamedBeyondAscii) {
+  ScratchDir elsewhere, top;
+  const std::string folder = top.PathOf("Station Ü 東病棟");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  top.Write("Station Ü 東病棟/STATIONS.DB", ValidDatabase());
+  ToolRun run = Command(elsewhere, {"-C", NativePath(folder), "export"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(top.Read("Station Ü 東病棟/STATIONS.csv"), ValidSheet());
+  EXPECT_EQ(Command(elsewhere, {"-C", NativePath(folder) + "/nowhere"})
+                .exit_code,
+            2);
 }
 
 // export and import print what R and W print between the menus (the row of

@@ -67,6 +67,8 @@ TEST(ExportToolTest, ShortDatabaseStopsAndLeavesTheSheetAlone) {
                         Case{"100,351 bytes", valid.substr(0, 100351)},
                         Case{"a FIFO", "", Case::kFifo},
                         Case{"/dev/null", "", Case::kDevNull}}) {
+    // A FIFO and a device node are no files Windows has in a folder.
+    if (c.kind != Case::kFile && ToolIsWindows()) continue;
     ScratchDir dir;
     dir.Write("STATIONS.csv", "the user's sheet\r\n");
     const std::string db = dir.PathOf("STATIONS.DB");
@@ -158,6 +160,7 @@ TEST(ExportToolTest, ReadOnlySheetCannotBeOpened) {
 }
 
 TEST(ExportToolTest, WriteThatFailsPartWayLeavesTheOldSheet) {
+  if (ToolIsWindows()) GTEST_SKIP() << kNoFileSizeLimit;
   for (bool sheet_exists : {true, false}) {
     ScratchDir dir;
     dir.Write("STATIONS.DB", ValidDatabase());
@@ -176,6 +179,10 @@ TEST(ExportToolTest, WriteThatFailsPartWayLeavesTheOldSheet) {
 }
 
 TEST(ExportToolTest, ReplacedSheetKeepsItsPermissionBits) {
+  if (ToolIsWindows()) {
+    GTEST_SKIP() << "Windows files have attributes, not permission bits; "
+                    "WindowsFilesTest checks that they are kept";
+  }
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
   dir.Write("STATIONS.csv", "old\r\n");
@@ -188,6 +195,10 @@ TEST(ExportToolTest, ReplacedSheetKeepsItsPermissionBits) {
 }
 
 TEST(ExportToolTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  if (ToolIsWindows()) {
+    GTEST_SKIP() << "on Windows the link itself is replaced (links need "
+                    "administrator rights there and are rare)";
+  }
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
   ASSERT_EQ(mkdir(dir.PathOf("shared").c_str(), 0755), 0);

@@ -177,6 +177,7 @@ TEST(ImportToolTest, DatabaseThatIsADirectoryCannotBeOpened) {
 }
 
 TEST(ImportToolTest, WriteThatFailsPartWayLeavesTheOldDatabase) {
+  if (ToolIsWindows()) GTEST_SKIP() << kNoFileSizeLimit;
   for (bool database_exists : {true, false}) {
     ScratchDir dir;
     dir.Write("STATIONS.csv", ValidSheet());

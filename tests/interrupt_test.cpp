@@ -79,14 +79,21 @@ void InterruptAtRandomMoments(const Conversion& c) {
   const std::chrono::microseconds length = RunLength(c);
   std::mt19937 random(20261215);
   std::uniform_int_distribution<long> delay(0, length.count() * 13 / 10);
-  const int kSignals[] = {SIGKILL, SIGTERM, SIGINT, SIGQUIT, SIGABRT};
+  // A Windows program meets no signals: its Ctrl-C, Ctrl-Break and console
+  // close reach a control handler (WindowsInterruptDeathTest), and what Wine
+  // does with a POSIX signal is Wine's business. SIGKILL stands for
+  // TerminateProcess and a power cut, which no handler sees.
+  std::vector<int> kSignals = {SIGKILL, SIGTERM, SIGINT, SIGQUIT, SIGABRT};
+  if (ToolIsWindows()) kSignals = {SIGKILL};
   int before_wipe = 0, during_writes = 0, after_rename = 0;
   int stale_after_kill = 0;
 
   ScratchDir dir;
   dir.Write(c.input_name, c.input);
-  for (int run = 0; run < 300; ++run) {
-    const int signal = kSignals[run % std::size(kSignals)];
+  // A run under Wine takes some ten times as long.
+  const int runs = ToolIsWindows() ? 100 : 300;
+  for (int run = 0; run < runs; ++run) {
+    const int signal = kSignals[run % kSignals.size()];
     dir.Write(c.output_name, c.old_output);
     // A stale temporary file of an earlier SIGKILL is not this run's.
     if (signal != SIGKILL) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,13 +103,37 @@ TEST(NeighboursTest, ConversionsAtOnceNeverLoseOrMixAFile) {
     EXPECT_EQ(dir.Names(), kBothFiles) << "round " << round;
   }
   EXPECT_EQ(bad_samples, 0) << "of " << samples << " samples";
-  EXPECT_EQ(ModeOf(dir.PathOf("STATIONS.DB")), 0640u);
-  EXPECT_EQ(ModeOf(dir.PathOf("STATIONS.csv")), 0604u);
+  if (!ToolIsWindows()) {  // Windows files have no permission bits.
+    EXPECT_EQ(ModeOf(dir.PathOf("STATIONS.DB")), 0640u);
+    EXPECT_EQ(ModeOf(dir.PathOf("STATIONS.csv")), 0604u);
+  }
   std::cout << "200 runs at once, 40 at a time: " << samples
             << " samples of both files, " << bad_samples
             << " empty, partial or mixed; " << busy
             << " runs refused as busy\n";
 }
+
+// Holds the lock that a live run holds on a folder: an flock on POSIX, and
+// for a Windows tool the lock itself, taken by a program of its build.
+class LiveRun {
+ public:
+  explicit LiveRun(const ScratchDir& dir) {
+    if (ToolIsWindows()) {
+      windows_ = std::make_unique<WindowsHolder>(dir.PathOf("STATIONS.csv"),
+                                                 /*folder=*/true);
+    } else {
+      folder_ = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+      EXPECT_EQ(flock(folder_, LOCK_EX), 0);
+    }
+  }
+  ~LiveRun() {
+    if (folder_ >= 0) close(folder_);
+  }
+
+ private:
+  int folder_ = -1;
+  std::unique_ptr<WindowsHolder> windows_;
+};
 
 // A file locked by a live run is waited for; one that stays locked past the
 // wait is refused as busy, with nothing changed.
@@ -116,11 +141,10 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
   dir.Write("STATIONS.csv", "old\r\n");
-  int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(flock(folder, LOCK_EX), 0);
-  std::thread release([folder] {
+  auto live = std::make_unique<LiveRun>(dir);
+  std::thread release([&live] {
     usleep(500000);
-    flock(folder, LOCK_UN);
+    live.reset();
   });
   ToolRun waited = RunTool(dir, "RE");
   release.join();
@@ -128,17 +152,21 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
 
   dir.Write("STATIONS.csv", "old\r\n");
-  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  live = std::make_unique<LiveRun>(dir);
   ToolRun refused = RunTool(dir, "R");
   EXPECT_EQ(refused.out, kMenu + FatalStopText(BusyLines("STATIONS.csv")));
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.csv"), "old\r\n");
   EXPECT_EQ(dir.Names(), kBothFiles);
-  close(folder);
 }
 
 // A file that merely looks like a temporary one, or is the user's, stays.
 TEST(NeighboursTest, OnlyTheTargetAndTheToolsOwnTemporaryFilesAreTouched) {
+  if (ToolIsWindows()) {
+    GTEST_SKIP() << "needs a symbolic link and an flock; "
+                    "FileReplacerTest.OnlyStaleTemporaryFilesOfTheToolAreRemoved "
+                    "shows the same for Windows in-process";
+  }
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
   ASSERT_EQ(mkdir(dir.PathOf("docs").c_str(), 0755), 0);
@@ -210,6 +238,10 @@ TEST(NeighboursTest, ClosedOutputPipeNeverCutsAConversionShort) {
 // In a folder the user may not write, the refusal comes before the
 // "Wiping" line, and nothing changes.
 TEST(NeighboursTest, ReadOnlyFolderIsRefusedBeforeTheWipingLine) {
+  if (ToolIsWindows() && geteuid() == 0) {
+    GTEST_SKIP() << "under Wine the wineserver creates files for the tool, "
+                    "with its own rights, and it runs as root here";
+  }
   struct Case {
     const char* key;
     const char* file;
@@ -232,6 +264,10 @@ TEST(NeighboursTest, ReadOnlyFolderIsRefusedBeforeTheWipingLine) {
 }
 
 TEST(NeighboursTest, ReplacedFilesKeepTheirOwnerAndGroup) {
+  if (ToolIsWindows()) {
+    GTEST_SKIP() << "a replaced file's owner and access list on Windows are "
+                    "the folder's defaults; Wine does not keep either";
+  }
   if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
@@ -254,6 +290,9 @@ TEST(NeighboursTest, HugeInputsKeepMemorySmall) {
   if (kSanitized) {
     GTEST_SKIP() << "AddressSanitizer's shadow memory alone is larger; the "
                     "plain build measures it";
+  }
+  if (ToolIsWindows()) {
+    GTEST_SKIP() << "Wine's own memory would be most of the figure";
   }
   constexpr off_t kHuge = 500 * 1000 * 1000;
   struct Case {

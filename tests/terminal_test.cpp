@@ -68,7 +68,7 @@ class PtySession {
       rlimit no_core = {0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
       if (job_control) RunAsForegroundJob();
-      execl(STATIONEDIT_BINARY, STATIONEDIT_BINARY, nullptr);
+      ExecTool({});
       _exit(127);
     }
   }
@@ -128,7 +128,7 @@ class PtySession {
     if (job == 0) {
       setpgid(0, 0);
       signal(SIGTTOU, SIG_DFL);
-      execl(STATIONEDIT_BINARY, STATIONEDIT_BINARY, nullptr);
+      ExecTool({});
       _exit(127);
     }
     setpgid(job, job);

@@ -73,6 +73,76 @@ std::vector<std::string> ScratchDir::TemporaryNames() const {
   return names;
 }
 
+std::vector<std::string> ToolCommand() {
+  const char* tool = getenv("STATIONEDIT_TOOL");
+  const char* launcher = getenv("STATIONEDIT_TOOL_LAUNCHER");
+  if (tool == nullptr || *tool == '\0') return {STATIONEDIT_BINARY};
+  if (launcher == nullptr || *launcher == '\0') return {tool};
+  return {launcher, tool};
+}
+
+bool ToolIsWindows() {
+  const std::string tool = ToolCommand().back();
+  return tool.size() > 4 && tool.substr(tool.size() - 4) == ".exe";
+}
+
+std::string NativePath(const std::string& path) {
+  if (!ToolIsWindows()) return path;
+  std::string windows = "Z:" + path;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
+}
+
+void ExecTool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = ToolCommand();
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+}
+
+WindowsHolder::WindowsHolder(const std::string& path, bool folder) {
+  std::vector<std::string> command = ToolCommand();
+  std::string& tool = command.back();
+  tool = tool.substr(0, tool.rfind('/') + 1) + "hold_file.exe";
+  if (folder) command.push_back("--folder");
+  command.push_back(NativePath(path));
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (std::string& arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  in_ = in[1];
+  std::string said;
+  char buffer[64];
+  ssize_t n;
+  while (said.find("held") == std::string::npos &&
+         (n = read(out[0], buffer, sizeof buffer)) > 0) {
+    said.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  if (said.find("held") == std::string::npos) {
+    throw std::runtime_error("hold_file.exe could not hold " + path);
+  }
+}
+
+WindowsHolder::~WindowsHolder() {
+  close(in_);
+  waitpid(pid_, nullptr, 0);
+}
+
 namespace {
 
 // As a shell does for a job it starts: the ending signals take their
@@ -111,13 +181,6 @@ void Drain(int out_fd, int err_fd, ToolRun& run, size_t output_bytes) {
 // input, output and (unless -1) error, under `limits`.
 pid_t StartTool(const ScratchDir& dir, int in, int out, int err,
                 RunLimits limits, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  std::string program = STATIONEDIT_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> args = arguments;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
   pid_t pid = fork();
   if (pid != 0) return pid;
   dup2(in, STDIN_FILENO);
@@ -140,7 +203,7 @@ pid_t StartTool(const ScratchDir& dir, int in, int out, int err,
     rlimit limit = {limits.open_files, limits.open_files};
     setrlimit(RLIMIT_NOFILE, &limit);
   }
-  execv(argv[0], argv.data());
+  ExecTool(arguments);
   _exit(127);
 }
 

@@ -64,6 +64,43 @@ inline constexpr bool kSanitized = false;
 // A user other than the one who runs the tests.
 inline constexpr uid_t kNobody = 65534;
 
+// The command that starts the tool: the build's own binary, or the program
+// named by STATIONEDIT_TOOL, started by STATIONEDIT_TOOL_LAUNCHER where that
+// is set too (so the same tests drive stationedit.exe under "wine").
+std::vector<std::string> ToolCommand();
+
+// Whether that tool is a Windows program.
+bool ToolIsWindows();
+
+// Why a test that sets a file-size limit skips for a Windows tool.
+inline constexpr char kNoFileSizeLimit[] =
+    "Windows has no file-size limit; its case is a full disk, which Wine "
+    "cannot make without a small file system of its own";
+
+// `path` as the tool spells a path: under Wine, a Windows path on its Z:
+// drive, which holds the whole file system.
+std::string NativePath(const std::string& path);
+
+// Starts the tool (execvp) with `arguments`; returns only if it cannot.
+void ExecTool(const std::vector<std::string>& arguments);
+
+// A program of the Windows build's that stands in for another program,
+// holding a file open or a folder's lock until the object goes (see
+// tests/windows/hold_file.cpp). Only for a Windows tool.
+class WindowsHolder {
+ public:
+  // Holds `path` (a path on this system) open, or with `folder` the lock of
+  // its folder; returns once it holds.
+  explicit WindowsHolder(const std::string& path, bool folder = false);
+  ~WindowsHolder();  // Lets go and waits until it has.
+  WindowsHolder(const WindowsHolder&) = delete;
+  WindowsHolder& operator=(const WindowsHolder&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+};
+
 // Runs the tool in `dir` with `keys` on a pipe as its standard input, which
 // is closed after the last key.
 ToolRun RunTool(const ScratchDir& dir, const std::string& keys,

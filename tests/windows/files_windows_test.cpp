@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files.h"
+#include "terminal.h"
 
 namespace {
 
@@ -98,6 +99,34 @@ TEST_F(WindowsFilesTest, ReplacedFileKeepsItsAttributes) {
   EXPECT_EQ(Content(), "new\r\n");
   EXPECT_EQ(GetFileAttributesW(target_.c_str()) & kept, kept);
   EXPECT_EQ(Count(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C, as the console sends it: the temporary file named for removal
+// goes, and the process ends as Ctrl-C ends it. The child gets a console of
+// its own, so that the event reaches no one else.
+TEST(WindowsInterruptDeathTest, CtrlCRemovesTheTemporaryFile) {
+  const fs::path file =
+      fs::temp_directory_path() / ".STATIONS.DB.stationedit-CtrlC1";
+  EXPECT_EXIT(
+      {
+        FreeConsole();
+        AllocConsole();
+        SetUpProcess();
+        std::u8string name = file.u8string();
+        CreateRemovedOnInterrupt([&] {
+          std::ofstream(file) << "half a table";
+          return std::string(name.begin(), name.end());
+        });
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Sleep(10000);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
+  EXPECT_FALSE(fs::exists(file));
 }
 
 }  // namespace
