@@ -191,6 +191,36 @@ TEST(NeighboursTest, OnlyTheTargetAndTheToolsOwnTemporaryFilesAreTouched) {
   EXPECT_FALSE(dir.Read("docs/.stations-sheet.csv.stationedit-Stale1"));
 }
 
+// A spreadsheet program keeps the file it shows open and lets no one else
+// write it. The conversion then stops as for any file it may not write, and
+// both files stay as they were.
+TEST(NeighboursTest, FileHeldOpenByASpreadsheetProgramStopsTheConversion) {
+  if (!ToolIsWindows()) {
+    GTEST_SKIP() << "POSIX has no mandatory locks: no program can keep "
+                    "others from writing a file";
+  }
+  struct Case {
+    const char* key;
+    const char* file;
+  };
+  for (const Case& c : {Case{"R", "STATIONS.csv"}, Case{"W", "STATIONS.DB"}}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", ValidDatabase());
+    dir.Write("STATIONS.csv", ValidSheet());
+    dir.Write(c.file, "held by another program");
+    ToolRun run;
+    {
+      WindowsHolder spreadsheet(dir.PathOf(c.file));
+      run = RunTool(dir, c.key);
+    }
+    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines(c.file)))
+        << c.key;
+    EXPECT_EQ(run.exit_code, 1) << c.key;
+    EXPECT_EQ(dir.Read(c.file), "held by another program") << c.key;
+    EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
+  }
+}
+
 // Watches the directory while the import writes a database that did not
 // exist: the only event of its name is the final rename.
 TEST(NeighboursTest, MissingDatabaseAppearsOnlyByTheFinalRename) {

@@ -82,10 +82,11 @@ class PtySession {
     close(slave_);
   }
 
-  // Reads the screen until it holds `text`; false after five seconds.
-  bool WaitFor(const std::string& text) {
+  // Reads the screen until it holds `text` `times` times; false after five
+  // seconds.
+  bool WaitFor(const std::string& text, int times = 1) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (screen_.find(text) == std::string::npos) {
+    while (Count(text) < times) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       pollfd fd = {master_, POLLIN, 0};
       if (poll(&fd, 1, 100) <= 0) continue;
@@ -94,6 +95,28 @@ class PtySession {
       if (n > 0) screen_.append(buffer, static_cast<size_t>(n));
     }
     return true;
+  }
+
+  // Waits until the terminal no longer waits for Enter; false after five
+  // seconds.
+  bool WaitForKeyMode() const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Mode().c_lflag & ICANON) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      usleep(10000);
+    }
+    usleep(100000);  // The console's own reading starts just after.
+    return true;
+  }
+
+  // Reads what is left on the screen once the tool has ended.
+  void ReadRest() {
+    pollfd fd = {master_, POLLIN, 0};
+    char buffer[4096];
+    ssize_t n;
+    while (poll(&fd, 1, 300) > 0 && (n = read(master_, buffer, sizeof buffer)) > 0) {
+      screen_.append(buffer, static_cast<size_t>(n));
+    }
   }
 
   void Type(const std::string& keys) {
@@ -117,6 +140,14 @@ class PtySession {
 
   const termios& ModeBefore() const { return before_; }
   const std::string& screen() const { return screen_; }
+  int Count(const std::string& text) const {
+    int count = 0;
+    for (size_t at = screen_.find(text); at != std::string::npos;
+         at = screen_.find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
   pid_t pid() const { return pid_; }
 
  private:
@@ -244,6 +275,92 @@ TEST(TerminalTest, FunctionAndCursorKeysAreNoMenuKeys) {
                      "from STATIONS.DB file into STATIONS.csv file\n" +
                      std::string(512, '.') + kMenu + "Exiting Program\n"));
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+}
+
+// What a console shows as text: Wine draws its console on the terminal with
+// control sequences (cursor on and off, erasing to the end of a line), a
+// line's trailing blanks become such a sequence, and the row of marks wraps
+// at the console's width.
+std::string ScreenText(const std::string& screen) {
+  std::string plain;
+  for (size_t i = 0; i < screen.size(); ++i) {
+    if (screen[i] == '\x1b' && i + 1 < screen.size() && screen[i + 1] == '[') {
+      i += 2;
+      while (i < screen.size() && !(screen[i] >= 0x40 && screen[i] <= 0x7e)) ++i;
+    } else if (screen[i] != '\r') {
+      plain += screen[i];
+    }
+  }
+  std::string text;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    if (plain[i] == '\n') {
+      if (i > 0 && plain[i - 1] == '.' && i + 1 < plain.size() &&
+          plain[i + 1] == '.') {
+        continue;
+      }
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+    }
+    text += plain[i];
+  }
+  return text;
+}
+
+// stationedit.exe on a real console: Wine makes the pseudo-terminal one,
+// and keys come as console input events. Insert and Shift-F4, which
+// _getch() would give as 0xE0 'R' and 0x00 'W', run nothing; R and E act
+// without Enter and are not echoed; Ctrl-C ends the tool as Windows ends a
+// program on Ctrl-C.
+TEST(WindowsConsoleTest, KeysActAtOnceAndExtendedKeysAreNoMenuKeys) {
+  if (!ToolIsWindows()) {
+    GTEST_SKIP() << "for stationedit.exe under Wine; the POSIX terminal has "
+                    "the tests above";
+  }
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", "the user's edits\r\n");
+  const std::string menu = ScreenText(kMenu);
+  {
+    PtySession tool(dir);
+    ASSERT_TRUE(tool.WaitFor("E = Exit from Menu"));
+    // Wine takes the terminal out of its line mode only once the program
+    // waits for its first key; until then the terminal would echo.
+    ASSERT_TRUE(tool.WaitForKeyMode());
+    for (const char* key : {"\x1b[2~", "\x1b[1;2S"}) {  // Insert, Shift-F4.
+      tool.Type(key);
+      usleep(300000);
+    }
+    EXPECT_EQ(dir.Read("STATIONS.csv"), "the user's edits\r\n");
+    tool.Type("R");
+    ASSERT_TRUE(tool.WaitFor("Menu Options", 2));
+    tool.Type("E");
+    ASSERT_TRUE(tool.WaitFor("Exiting Program"));
+    int status = tool.Wait();
+    tool.ReadRest();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ScreenText(tool.screen()),
+              menu +
+                  ScreenText("Wiping the pre-existing .csv file.\n\nReading "
+                             "records from STATIONS.DB file into STATIONS.csv "
+                             "file\n" +
+                             std::string(512, '.') + kMenu) +
+                  "Exiting Program\n");
+    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
+    EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
+  }
+  {
+    PtySession tool(dir);
+    ASSERT_TRUE(tool.WaitFor("E = Exit from Menu"));
+    ASSERT_TRUE(tool.WaitForKeyMode());
+    tool.Type("\x03");
+    int status = tool.Wait();
+    tool.ReadRest();
+    // STATUS_CONTROL_C_EXIT, of which a POSIX parent sees the low byte.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0x3a) << status;
+    EXPECT_EQ(tool.Count("Menu Options"), 1);
+    EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"STATIONS.DB",
+                                                   "STATIONS.csv"}));
 }
 
 char ProcessState(pid_t pid) {
