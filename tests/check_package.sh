@@ -4,6 +4,9 @@
 #   check_package.sh install BUILD   an install into a fresh prefix holds the
 #                                    binary, the manual page and the bash
 #                                    completion, which offers the commands
+#   check_package.sh lintian BUILD   the Debian package that cpack makes
+#                                    passes lintian without an error (skipped,
+#                                    status 77, without lintian)
 set -eu
 case "$1" in
   manual)
@@ -18,8 +21,8 @@ case "$1" in
     trap 'rm -rf "$prefix"' EXIT
     cmake --install "$2" --prefix "$prefix" >/dev/null
     test -x "$prefix/bin/stationedit" || { echo "no bin/stationedit"; exit 1; }
-    test -f "$prefix/share/man/man1/stationedit.1" ||
-      { echo "no share/man/man1/stationedit.1"; exit 1; }
+    test -f "$prefix/share/man/man1/stationedit.1.gz" ||
+      { echo "no share/man/man1/stationedit.1.gz"; exit 1; }
     completion="$prefix/share/bash-completion/completions/stationedit"
     test -f "$completion" || { echo "no bash completion"; exit 1; }
     printf 'E' | "$prefix/bin/stationedit" | grep -q '^Exiting Program$'
@@ -37,8 +40,16 @@ case "$1" in
         { echo "completion offers: $words"; exit 1; }
     fi
     ;;
+  lintian)
+    command -v lintian >/dev/null || { echo "lintian is not installed"; exit 77; }
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+    (cd "$2" && cpack -G DEB -B "$out" >/dev/null)
+    # Errors fail; warnings and notes are shown.
+    lintian --fail-on error "$out"/*.deb
+    ;;
   *)
-    echo "usage: $0 manual PAGE | install BUILD" >&2
+    echo "usage: $0 manual PAGE | install BUILD | lintian BUILD" >&2
     exit 2
     ;;
 esac
