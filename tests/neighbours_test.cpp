@@ -122,12 +122,16 @@ class LiveRun {
       windows_ = std::make_unique<WindowsHolder>(dir.PathOf("STATIONS.csv"),
                                                  /*folder=*/true);
     } else {
-      folder_ = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+      folder_ = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       EXPECT_EQ(flock(folder_, LOCK_EX), 0);
     }
   }
   ~LiveRun() {
-    if (folder_ >= 0) close(folder_);
+    if (folder_ < 0) return;
+    // Unlocked first: a tool started meanwhile may hold a copy of the
+    // descriptor until it has exec'd.
+    flock(folder_, LOCK_UN);
+    close(folder_);
   }
 
  private:
