@@ -83,9 +83,10 @@ class PtySession {
   }
 
   // Reads the screen until it holds `text` `times` times; false after five
-  // seconds.
+  // seconds (twenty under Wine, whose console starts slowly in a new prefix).
   bool WaitFor(const std::string& text, int times = 1) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::seconds(ToolIsWindows() ? 20 : 5);
     while (Count(text) < times) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       pollfd fd = {master_, POLLIN, 0};
@@ -331,7 +332,7 @@ TEST(WindowsConsoleTest, KeysActAtOnceAndExtendedKeysAreNoMenuKeys) {
     }
     EXPECT_EQ(dir.Read("STATIONS.csv"), "the user's edits\r\n");
     tool.Type("R");
-    ASSERT_TRUE(tool.WaitFor("Menu Options", 2));
+    ASSERT_TRUE(tool.WaitFor("Menu Options", 2)) << tool.screen();
     tool.Type("E");
     ASSERT_TRUE(tool.WaitFor("Exiting Program"));
     int status = tool.Wait();
