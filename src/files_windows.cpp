@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The folder part of a path with its separator ("C:\db\", "C:", "") and the
 // file's own name. Both separators count, and a drive's colon.
@@ -29,9 +30,9 @@ std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
 // opened this way. Others may go on reading and writing it meanwhile, as a
 // spreadsheet program that has the sheet open does.
 HANDLE OpenForReading(const std::string& name) {
-  HANDLE file = CreateFileW(Widen(name).c_str(), GENERIC_READ, kShareAll,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(Widen(name).c_str(), GENERIC_READ, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
@@ -201,7 +202,8 @@ ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
   size_t filled = 0;
   while (filled < max_bytes) {
     DWORD n = 0;
-    DWORD want = static_cast<DWORD>(std::min<size_t>(max_bytes - filled, 1 << 30));
+    DWORD want =
+        static_cast<DWORD>(std::min<size_t>(max_bytes - filled, 1 << 30));
     if (!ReadFile(file, bytes.data() + filled, want, &n, nullptr)) {
       result = ReadResult::kCannotRead;
       break;
@@ -268,9 +270,9 @@ bool FileReplacer::Prepare() {
     // The replace needs to write the file and to delete its name: a program
     // that keeps it open without sharing those (a spreadsheet program showing
     // it) makes this fail now, before anything is said or written.
-    HANDLE file = CreateFileW(s.target.c_str(), GENERIC_WRITE | DELETE,
-                              kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(s.target.c_str(), GENERIC_WRITE | DELETE, kShareAll,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool disk = GetFileType(file) == FILE_TYPE_DISK;
     CloseHandle(file);
@@ -308,8 +310,8 @@ bool FileReplacer::Commit(std::string_view data) {
   FILE_BASIC_INFO basic = {};  // Zero times are left as they are.
   basic.FileAttributes =
       s.attributes != 0 ? s.attributes : FILE_ATTRIBUTE_NORMAL;
-  ok = ok && SetFileInformationByHandle(s.file, FileBasicInfo, &basic,
-                                        sizeof basic);
+  ok = ok &&
+       SetFileInformationByHandle(s.file, FileBasicInfo, &basic, sizeof basic);
   ok = ok && FlushFileBuffers(s.file);
   // Renamed while still open, so no other run ever sees it as stale.
   ok = ok && MoveFileExW(s.temporary.c_str(), s.target.c_str(),

@@ -21,9 +21,9 @@ inline std::wstring Widen(const std::string& text) {
 
 inline std::string Narrow(const std::wstring& wide) {
   if (wide.empty()) return std::string();
-  int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                          nullptr, 0, nullptr, nullptr);
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(),
+                                 static_cast<int>(wide.size()), nullptr, 0,
+                                 nullptr, nullptr);
   std::string text(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
                       text.data(), size, nullptr, nullptr);

@@ -126,9 +126,8 @@ TEST(CommandLineTest, DashCTakesAFolderNamedBeyondAscii) {
   ToolRun run = Command(elsewhere, {"-C", NativePath(folder), "export"});
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_EQ(top.Read("Station Ü 東病棟/STATIONS.csv"), ValidSheet());
-  EXPECT_EQ(Command(elsewhere, {"-C", NativePath(folder) + "/nowhere"})
-                .exit_code,
-            2);
+  EXPECT_EQ(
+      Command(elsewhere, {"-C", NativePath(folder) + "/nowhere"}).exit_code, 2);
 }
 
 // export and import print what R and W print between the menus (the row of

@@ -113,8 +113,7 @@ TEST_F(FileReplacerTest, FolderNamedBeyondAscii) {
   EXPECT_EQ(bytes, "records");
   auto input = OpenInput("STATIONS.DB");
   ASSERT_NE(input, nullptr);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*input), {}),
-            "records");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*input), {}), "records");
   input.reset();
   fs::current_path(before);
   std::ifstream file(folder / "STATIONS.DB", std::ios::binary);
@@ -168,9 +167,9 @@ TEST_F(FileReplacerTest, OnlyStaleTemporaryFilesOfTheToolAreRemoved) {
   EXPECT_EQ(names.size(), 4u);  // The live one, the two others, the sheet.
   ASSERT_TRUE(live.Commit("newer"));
   EXPECT_EQ(Read("STATIONS.csv"), "newer");
-  EXPECT_EQ(Names(), (std::vector<std::string>{
-                         ".STATIONS.csv.stationedit-long-name",
-                         "STATIONS.csv", "STATIONS.csv.tmp"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{".STATIONS.csv.stationedit-long-name",
+                                      "STATIONS.csv", "STATIONS.csv.tmp"}));
 }
 
 }  // namespace

@@ -36,6 +36,14 @@ const std::string kExportRun =
 
 const std::vector<std::string> kBothFiles = {"STATIONS.DB", "STATIONS.csv"};
 
+// Each conversion by its key and the file it replaces.
+struct Conversion {
+  const char* key;
+  const char* file;
+};
+constexpr Conversion kConversions[] = {{"R", "STATIONS.csv"},
+                                       {"W", "STATIONS.DB"}};
+
 mode_t ModeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -167,9 +175,10 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
 // A file that merely looks like a temporary one, or is the user's, stays.
 TEST(NeighboursTest, OnlyTheTargetAndTheToolsOwnTemporaryFilesAreTouched) {
   if (ToolIsWindows()) {
-    GTEST_SKIP() << "needs a symbolic link and an flock; "
-                    "FileReplacerTest.OnlyStaleTemporaryFilesOfTheToolAreRemoved "
-                    "shows the same for Windows in-process";
+    GTEST_SKIP()
+        << "needs a symbolic link and an flock; "
+           "FileReplacerTest.OnlyStaleTemporaryFilesOfTheToolAreRemoved "
+           "shows the same for Windows in-process";
   }
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
@@ -203,11 +212,7 @@ TEST(NeighboursTest, FileHeldOpenByASpreadsheetProgramStopsTheConversion) {
     GTEST_SKIP() << "POSIX has no mandatory locks: no program can keep "
                     "others from writing a file";
   }
-  struct Case {
-    const char* key;
-    const char* file;
-  };
-  for (const Case& c : {Case{"R", "STATIONS.csv"}, Case{"W", "STATIONS.DB"}}) {
+  for (const Conversion& c : kConversions) {
     ScratchDir dir;
     dir.Write("STATIONS.DB", ValidDatabase());
     dir.Write("STATIONS.csv", ValidSheet());
@@ -276,11 +281,7 @@ TEST(NeighboursTest, ReadOnlyFolderIsRefusedBeforeTheWipingLine) {
     GTEST_SKIP() << "under Wine the wineserver creates files for the tool, "
                     "with its own rights, and it runs as root here";
   }
-  struct Case {
-    const char* key;
-    const char* file;
-  };
-  for (const Case& c : {Case{"R", "STATIONS.csv"}, Case{"W", "STATIONS.DB"}}) {
+  for (const Conversion& c : kConversions) {
     ScratchDir dir;
     dir.Write("STATIONS.DB", ValidDatabase());
     dir.Write("STATIONS.csv", ValidSheet());

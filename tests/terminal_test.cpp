@@ -115,7 +115,8 @@ class PtySession {
     pollfd fd = {master_, POLLIN, 0};
     char buffer[4096];
     ssize_t n;
-    while (poll(&fd, 1, 300) > 0 && (n = read(master_, buffer, sizeof buffer)) > 0) {
+    while (poll(&fd, 1, 300) > 0 &&
+           (n = read(master_, buffer, sizeof buffer)) > 0) {
       screen_.append(buffer, static_cast<size_t>(n));
     }
   }
@@ -287,7 +288,8 @@ std::string ScreenText(const std::string& screen) {
   for (size_t i = 0; i < screen.size(); ++i) {
     if (screen[i] == '\x1b' && i + 1 < screen.size() && screen[i + 1] == '[') {
       i += 2;
-      while (i < screen.size() && !(screen[i] >= 0x40 && screen[i] <= 0x7e)) ++i;
+      while (i < screen.size() && !(screen[i] >= 0x40 && screen[i] <= 0x7e))
+        ++i;
     } else if (screen[i] != '\r') {
       plain += screen[i];
     }
@@ -360,8 +362,8 @@ TEST(WindowsConsoleTest, KeysActAtOnceAndExtendedKeysAreNoMenuKeys) {
     EXPECT_EQ(tool.Count("Menu Options"), 1);
     EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
   }
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"STATIONS.DB",
-                                                   "STATIONS.csv"}));
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv"}));
 }
 
 char ProcessState(pid_t pid) {

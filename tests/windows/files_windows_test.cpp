@@ -1,9 +1,8 @@
 // What only Windows has: a file that another program holds open, and the
 // file attributes a replaced file keeps.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,8 +44,8 @@ class WindowsFilesTest : public testing::Test {
     return bytes.str();
   }
   size_t Count() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_),
-                                             fs::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
   fs::path dir_;
