@@ -52,6 +52,7 @@ class PtySession {
       throw std::runtime_error("openpty");
     }
     tcgetattr(slave_, &before_);
+    const ToolExec tool;
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -67,8 +68,8 @@ class PtySession {
       }
       rlimit no_core = {0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
-      if (job_control) RunAsForegroundJob();
-      ExecTool({});
+      if (job_control) RunAsForegroundJob(tool);
+      tool.Run();
       _exit(127);
     }
   }
@@ -155,13 +156,13 @@ class PtySession {
  private:
   // In the session leader: starts the tool in a process group of its own,
   // puts that group in the foreground and passes on how the tool ended.
-  static void RunAsForegroundJob() {
+  static void RunAsForegroundJob(const ToolExec& tool) {
     signal(SIGTTOU, SIG_IGN);
     pid_t job = fork();
     if (job == 0) {
       setpgid(0, 0);
       signal(SIGTTOU, SIG_DFL);
-      ExecTool({});
+      tool.Run();
       _exit(127);
     }
     setpgid(job, job);

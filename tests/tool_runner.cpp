@@ -93,14 +93,14 @@ std::string NativePath(const std::string& path) {
   return windows;
 }
 
-void ExecTool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = ToolCommand();
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : command) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
+ToolExec::ToolExec(const std::vector<std::string>& arguments)
+    : words_(ToolCommand()) {
+  words_.insert(words_.end(), arguments.begin(), arguments.end());
+  for (std::string& word : words_) argv_.push_back(word.data());
+  argv_.push_back(nullptr);
 }
+
+void ToolExec::Run() const { execvp(argv_[0], argv_.data()); }
 
 WindowsHolder::WindowsHolder(const std::string& path, bool folder) {
   std::vector<std::string> command = ToolCommand();
@@ -112,13 +112,13 @@ WindowsHolder::WindowsHolder(const std::string& path, bool folder) {
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
+  std::vector<char*> argv;
+  for (std::string& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (std::string& arg : command) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -181,6 +181,7 @@ void Drain(int out_fd, int err_fd, ToolRun& run, size_t output_bytes) {
 // input, output and (unless -1) error, under `limits`.
 pid_t StartTool(const ScratchDir& dir, int in, int out, int err,
                 RunLimits limits, const std::vector<std::string>& arguments) {
+  ToolExec exec(arguments);
   pid_t pid = fork();
   if (pid != 0) return pid;
   dup2(in, STDIN_FILENO);
@@ -203,7 +204,7 @@ pid_t StartTool(const ScratchDir& dir, int in, int out, int err,
     rlimit limit = {limits.open_files, limits.open_files};
     setrlimit(RLIMIT_NOFILE, &limit);
   }
-  ExecTool(arguments);
+  exec.Run();
   _exit(127);
 }
 

@@ -81,8 +81,20 @@ inline constexpr char kNoFileSizeLimit[] =
 // drive, which holds the whole file system.
 std::string NativePath(const std::string& path);
 
-// Starts the tool (execvp) with `arguments`; returns only if it cannot.
-void ExecTool(const std::vector<std::string>& arguments);
+// The tool's command line with `arguments`, made before fork(): the child
+// of a process with threads may not allocate memory.
+class ToolExec {
+ public:
+  explicit ToolExec(const std::vector<std::string>& arguments = {});
+  ToolExec(const ToolExec&) = delete;
+  ToolExec& operator=(const ToolExec&) = delete;
+  // Starts the tool (execvp) in this process; returns only if it cannot.
+  void Run() const;
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+};
 
 // A program of the Windows build's that stands in for another program,
 // holding a file open or a folder's lock until the object goes (see
