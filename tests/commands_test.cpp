@@ -178,7 +178,7 @@ TEST(CommandLineTest, ExportAndImportDoWhatRAndWDo) {
     } else {
       ASSERT_EQ(between.substr(between.size() - pause.size()), pause);
       EXPECT_EQ(command.out, between.substr(0, between.size() - pause.size()))
-          << c.name;
+          << c.name << "\nstandard error: " << command.err;
     }
     EXPECT_EQ(command.exit_code, menu.exit_code) << c.name;
     EXPECT_EQ(command.err, "") << c.name;

@@ -102,7 +102,7 @@ TEST(NeighboursTest, ConversionsAtOnceNeverLoseOrMixAFile) {
       const std::string refused = kMenu + FatalStopText(BusyLines(file));
       ASSERT_TRUE(runs[i].out == done || runs[i].out == refused)
           << "run " << i << " of round " << round << ":\n"
-          << runs[i].out;
+          << runs[i].out << "\nstandard error: " << runs[i].err;
       EXPECT_EQ(runs[i].exit_code, runs[i].out == done ? 0 : 1);
       busy += runs[i].out == refused;
     }

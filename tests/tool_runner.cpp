@@ -156,12 +156,29 @@ void DefaultSignals() {
   setrlimit(RLIMIT_CORE, &no_core);
 }
 
-void Drain(int out_fd, int err_fd, ToolRun& run, size_t output_bytes) {
+// Reads the tool's output until both pipes end. Under Wine the wineserver
+// keeps copies of a program's standard handles and may close them only
+// later: there the reading also ends once the tool has ended and its pipes
+// have been quiet for a second. Returns the wait status once it is known,
+// or -1.
+int Drain(pid_t pid, int out_fd, int err_fd, ToolRun& run,
+          size_t output_bytes) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open_count = 2;
+  int status = -1;
+  int quiet_ms = 0;
   while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
+    int ready = poll(fds, 2, 100);
+    if (ready < 0) continue;
+    if (ready == 0) {
+      if (!ToolIsWindows()) continue;
+      if (status < 0 && waitpid(pid, &status, WNOHANG) != pid) status = -1;
+      quiet_ms = status >= 0 ? quiet_ms + 100 : 0;
+      if (quiet_ms >= 1000) break;
+      continue;
+    }
+    quiet_ms = 0;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[65536];
@@ -175,6 +192,10 @@ void Drain(int out_fd, int err_fd, ToolRun& run, size_t output_bytes) {
       }
     }
   }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  return status;
 }
 
 // Starts the tool in `dir` with the given ends of pipes as its standard
@@ -226,10 +247,9 @@ ToolRun Run(const ScratchDir& dir, const std::string& keys, RunLimits limits,
   }
   close(in[1]);
   ToolRun run;
-  Drain(out[0], err[0], run, limits.output_bytes);
-  int status = 0;
+  int status = Drain(pid, out[0], err[0], run, limits.output_bytes);
   struct rusage usage = {};
-  wait4(pid, &status, 0, &usage);
+  if (status < 0) wait4(pid, &status, 0, &usage);
   run.max_rss_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
