@@ -83,8 +83,10 @@ void InterruptAtRandomMoments(const Conversion& c) {
   // close reach a control handler (WindowsInterruptDeathTest), and what Wine
   // does with a POSIX signal is Wine's business. SIGKILL stands for
   // TerminateProcess and a power cut, which no handler sees.
-  std::vector<int> kSignals = {SIGKILL, SIGTERM, SIGINT, SIGQUIT, SIGABRT};
-  if (ToolIsWindows()) kSignals = {SIGKILL};
+  const std::vector<int> signals =
+      ToolIsWindows()
+          ? std::vector<int>{SIGKILL}
+          : std::vector<int>{SIGKILL, SIGTERM, SIGINT, SIGQUIT, SIGABRT};
   int before_wipe = 0, during_writes = 0, after_rename = 0;
   int stale_after_kill = 0;
 
@@ -93,7 +95,7 @@ void InterruptAtRandomMoments(const Conversion& c) {
   // A run under Wine takes some ten times as long.
   const int runs = ToolIsWindows() ? 100 : 300;
   for (int run = 0; run < runs; ++run) {
-    const int signal = kSignals[run % kSignals.size()];
+    const int signal = signals[run % signals.size()];
     dir.Write(c.output_name, c.old_output);
     // A stale temporary file of an earlier SIGKILL is not this run's.
     if (signal != SIGKILL) {

@@ -52,7 +52,7 @@ class PtySession {
       throw std::runtime_error("openpty");
     }
     tcgetattr(slave_, &before_);
-    const ToolExec tool;
+    const Exec tool(ToolCommand());
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -156,7 +156,7 @@ class PtySession {
  private:
   // In the session leader: starts the tool in a process group of its own,
   // puts that group in the foreground and passes on how the tool ended.
-  static void RunAsForegroundJob(const ToolExec& tool) {
+  static void RunAsForegroundJob(const Exec& tool) {
     signal(SIGTTOU, SIG_IGN);
     pid_t job = fork();
     if (job == 0) {

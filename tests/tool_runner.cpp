@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 ScratchDir::ScratchDir() {
   std::string pattern =
@@ -73,12 +74,20 @@ std::vector<std::string> ScratchDir::TemporaryNames() const {
   return names;
 }
 
-std::vector<std::string> ToolCommand() {
+std::vector<std::string> ToolCommand(
+    const std::vector<std::string>& arguments) {
   const char* tool = getenv("STATIONEDIT_TOOL");
   const char* launcher = getenv("STATIONEDIT_TOOL_LAUNCHER");
-  if (tool == nullptr || *tool == '\0') return {STATIONEDIT_BINARY};
-  if (launcher == nullptr || *launcher == '\0') return {tool};
-  return {launcher, tool};
+  std::vector<std::string> command;
+  if (tool == nullptr || *tool == '\0') {
+    command = {STATIONEDIT_BINARY};
+  } else if (launcher == nullptr || *launcher == '\0') {
+    command = {tool};
+  } else {
+    command = {launcher, tool};
+  }
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
 }
 
 bool ToolIsWindows() {
@@ -93,14 +102,12 @@ std::string NativePath(const std::string& path) {
   return windows;
 }
 
-ToolExec::ToolExec(const std::vector<std::string>& arguments)
-    : words_(ToolCommand()) {
-  words_.insert(words_.end(), arguments.begin(), arguments.end());
+Exec::Exec(std::vector<std::string> command) : words_(std::move(command)) {
   for (std::string& word : words_) argv_.push_back(word.data());
   argv_.push_back(nullptr);
 }
 
-void ToolExec::Run() const { execvp(argv_[0], argv_.data()); }
+void Exec::Run() const { execvp(argv_[0], argv_.data()); }
 
 WindowsHolder::WindowsHolder(const std::string& path, bool folder) {
   std::vector<std::string> command = ToolCommand();
@@ -108,18 +115,16 @@ WindowsHolder::WindowsHolder(const std::string& path, bool folder) {
   tool = tool.substr(0, tool.rfind('/') + 1) + "hold_file.exe";
   if (folder) command.push_back("--folder");
   command.push_back(NativePath(path));
+  const Exec exec(std::move(command));
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
-  std::vector<char*> argv;
-  for (std::string& arg : command) argv.push_back(arg.data());
-  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
-    execvp(argv[0], argv.data());
+    exec.Run();
     _exit(127);
   }
   close(in[0]);
@@ -202,7 +207,7 @@ int Drain(pid_t pid, int out_fd, int err_fd, ToolRun& run,
 // input, output and (unless -1) error, under `limits`.
 pid_t StartTool(const ScratchDir& dir, int in, int out, int err,
                 RunLimits limits, const std::vector<std::string>& arguments) {
-  ToolExec exec(arguments);
+  const Exec exec(ToolCommand(arguments));
   pid_t pid = fork();
   if (pid != 0) return pid;
   dup2(in, STDIN_FILENO);

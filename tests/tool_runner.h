@@ -64,10 +64,12 @@ inline constexpr bool kSanitized = false;
 // A user other than the one who runs the tests.
 inline constexpr uid_t kNobody = 65534;
 
-// The command that starts the tool: the build's own binary, or the program
-// named by STATIONEDIT_TOOL, started by STATIONEDIT_TOOL_LAUNCHER where that
-// is set too (so the same tests drive stationedit.exe under "wine").
-std::vector<std::string> ToolCommand();
+// The command that starts the tool with `arguments`: the build's own binary,
+// or the program named by STATIONEDIT_TOOL, started by
+// STATIONEDIT_TOOL_LAUNCHER where that is set too (so the same tests drive
+// stationedit.exe under "wine").
+std::vector<std::string> ToolCommand(
+    const std::vector<std::string>& arguments = {});
 
 // Whether that tool is a Windows program.
 bool ToolIsWindows();
@@ -81,14 +83,14 @@ inline constexpr char kNoFileSizeLimit[] =
 // drive, which holds the whole file system.
 std::string NativePath(const std::string& path);
 
-// The tool's command line with `arguments`, made before fork(): the child
-// of a process with threads may not allocate memory.
-class ToolExec {
+// A command line made before fork(): the child of a process with threads
+// may not allocate memory.
+class Exec {
  public:
-  explicit ToolExec(const std::vector<std::string>& arguments = {});
-  ToolExec(const ToolExec&) = delete;
-  ToolExec& operator=(const ToolExec&) = delete;
-  // Starts the tool (execvp) in this process; returns only if it cannot.
+  explicit Exec(std::vector<std::string> command);
+  Exec(const Exec&) = delete;
+  Exec& operator=(const Exec&) = delete;
+  // Starts the command (execvp) in this process; returns only if it cannot.
   void Run() const;
 
  private:
