@@ -25,10 +25,9 @@ std::string SampleFile(const char* name) {
 void BM_Export(benchmark::State& state) {
   const std::string db = SampleFile("STATIONS.DB");
   for (auto _ : state) {
-    std::istringstream in(db);
     std::ostringstream console;
     std::string sheet;
-    ExportStations(in, sheet, console);
+    ExportStations(db, sheet, console);
     benchmark::DoNotOptimize(sheet.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(db.size()));
@@ -38,10 +37,10 @@ BENCHMARK(BM_Export);
 void BM_Import(benchmark::State& state) {
   const std::string sheet = SampleFile("STATIONS.csv");
   for (auto _ : state) {
-    std::istringstream in(sheet);
     std::ostringstream console;
+    ConsoleImportReport report(console);
     std::string db;
-    ImportStations(in, db, console);
+    ImportStations(ReadSheet(sheet), db, report);
     benchmark::DoNotOptimize(db.data());
   }
   state.SetBytesProcessed(state.iterations() *
@@ -52,8 +51,7 @@ BENCHMARK(BM_Import);
 void BM_DuplicateCheck(benchmark::State& state) {
   const std::string sheet = SampleFile("STATIONS.csv");
   for (auto _ : state) {
-    std::istringstream in(sheet);
-    benchmark::DoNotOptimize(FindDuplicateReport(in));
+    benchmark::DoNotOptimize(UserIdCheck(ReadSheet(sheet)));
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(sheet.size()));

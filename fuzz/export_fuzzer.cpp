@@ -31,10 +31,9 @@ int LineFeedsShown(const StationRecord& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string db(reinterpret_cast<const char*>(data), size);
-  std::istringstream in(db);
   std::ostringstream console;
   std::string sheet;
-  ExportStations(in, sheet, console);
+  ExportStations(db, sheet, console);
   Check(console.str() == std::string(kRecordCount, '.'));
 
   // The record images the export saw: each read lays what it gets over the

@@ -18,11 +18,6 @@ void Check(bool holds) {
   if (!holds) std::abort();
 }
 
-bool IsDigitOrLetter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-         (c >= 'a' && c <= 'z');
-}
-
 void CheckRecord(const StationRecord& r, int index,
                  const StationRecord& fresh) {
   Check(r.StationNumber == index);
@@ -44,8 +39,8 @@ void CheckRecord(const StationRecord& r, int index,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sheet(reinterpret_cast<const char*>(data), size);
-  std::istringstream check_in(sheet);
-  std::vector<std::string> report = FindDuplicateReport(check_in);
+  const Sheet read = ReadSheet(sheet);
+  const std::vector<std::string> report = UserIdCheck(read).lines();
   if (!report.empty()) {
     Check(report.size() == 4);
     Check(report[0].rfind("ERROR duplicate UserId/Bed combination in record ",
@@ -53,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(report[1].size() == 8 && report[2].size() == 8);
     return 0;
   }
-  std::istringstream in(sheet);
   std::ostringstream console;
+  ConsoleImportReport console_report(console);
   std::string db;
-  ImportStations(in, db, console);
+  ImportStations(read, db, console_report);
   Check(db.size() == static_cast<size_t>(kRecordCount) * kRecordSize);
   const StationRecord fresh;
   for (int i = 0; i < kRecordCount; ++i) {

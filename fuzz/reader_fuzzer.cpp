@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
   // The same reads on two copies, into buffers filled with different
   // bytes: what a read wrote is what the two buffers then have in common.
-  std::istringstream in_a(text), in_b(text);
+  StringSource in_a(text), in_b(text);
   SheetStream a(in_a), b(in_b);
   bool was_failed = false;
   for (int read = 0; read < 64; ++read) {

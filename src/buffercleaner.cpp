@@ -3,19 +3,55 @@
 #include "buffercleaner.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+SheetStream::SheetStream(ByteSource& source)
+    : source_(source),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+bool SheetStream::Refill() {
+  if (source_done_) return false;
+  const long n = source_.Read(buffer_.get(), kBufferSize);
+  if (n <= 0) {
+    source_done_ = true;
+    read_error_ = n < 0;
+    return false;
+  }
+  next_ = buffer_.get();
+  end_ = next_ + n;
+  return true;
+}
+
+int SheetStream::NextByte() {
+  if (next_ == end_ && !Refill()) return kEnd;
+  return static_cast<unsigned char>(*next_++);
+}
 
 int SheetStream::Peek() {
   if (lookahead_ != kNone) return lookahead_;
-  int c = in_.sbumpc();
-  if (c == std::char_traits<char>::eof()) {
-    c = kEnd;
-  } else if (c == '\r' && in_.sgetc() == '\n') {
-    in_.sbumpc();
-    c = '\n';
+  int c = NextByte();
+  if (c == '\r') {
+    if (next_ == end_) Refill();
+    if (next_ != end_ && *next_ == '\n') {
+      ++next_;
+      c = '\n';
+    }
   }
   lookahead_ = c;
   return c;
+}
+
+bool SheetStream::SkipPrefix(std::string_view bytes) {
+  if (next_ == end_) Refill();
+  // The prefix is short; the first read of a file holds it whole.
+  if (static_cast<size_t>(end_ - next_) < bytes.size() ||
+      std::memcmp(next_, bytes.data(), bytes.size()) != 0) {
+    return false;
+  }
+  next_ += bytes.size();
+  return true;
 }
 
 void BufferCleaner(char* buffer) { std::memset(buffer, 0, kFieldBufferSize); }
@@ -24,6 +60,31 @@ namespace {
 
 bool EndsField(int c, char delimiter) {
   return c == delimiter || c == '\n' || c == SheetStream::kEnd;
+}
+
+// The bytes of a word that are zero, each as its high bit. Only the lowest
+// bit set is exact (a borrow may set higher ones), which is all a search
+// for the first one needs.
+constexpr uint64_t kOnes = 0x0101010101010101u;
+uint64_t ZeroBytes(uint64_t word) {
+  return (word - kOnes) & ~word & (kOnes * 0x80);
+}
+
+// The first byte from `p` on that is `delimiter`, a line end or a CR, or
+// `end`. Eight bytes a step where it can (the record layout already holds
+// the host to little-endian).
+const char* RunEnd(const char* p, const char* end, char delimiter) {
+  const uint64_t lf = kOnes * '\n', cr = kOnes * '\r';
+  const uint64_t stop = kOnes * static_cast<unsigned char>(delimiter);
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const uint64_t hits =
+        ZeroBytes(word ^ lf) | ZeroBytes(word ^ cr) | ZeroBytes(word ^ stop);
+    if (hits != 0) return p + std::countr_zero(hits) / 8;
+  }
+  while (p != end && *p != delimiter && *p != '\n' && *p != '\r') ++p;
+  return p;
 }
 
 }  // namespace
@@ -35,16 +96,38 @@ size_t ReadField(SheetStream& sheet, char* buffer, char delimiter) {
     return 0;
   }
   size_t length = 0;
-  int c = sheet.Peek();
-  while (!EndsField(c, delimiter)) {
-    if (length < static_cast<size_t>(kMaxFieldLength)) {
-      buffer[length] = static_cast<char>(c);
+  int c;
+  for (;;) {
+    // Plain characters in bulk, straight from the buffer. Where they end at
+    // the delimiter or a line end in the buffer, the field is done; a CR,
+    // the buffer's end or the input's end go one character at a time.
+    if (sheet.lookahead_ == SheetStream::kNone) {
+      const char* start = sheet.next_;
+      const char* stop = RunEnd(start, sheet.end_, delimiter);
+      const size_t run = static_cast<size_t>(stop - start);
+      if (length < kMaxFieldLength) {
+        std::memcpy(buffer + length, start,
+                    std::min(run, kMaxFieldLength - length));
+      }
+      length += run;
+      sheet.taken_ += run;
+      sheet.next_ = stop;
+      if (stop != sheet.end_ && *stop != '\r') {
+        buffer[std::min(length, kMaxFieldLength)] = '\0';
+        if (*stop == delimiter) {
+          ++sheet.next_;
+          ++sheet.taken_;
+        }
+        return length;
+      }
     }
+    c = sheet.Peek();
+    if (EndsField(c, delimiter)) break;
+    if (length < kMaxFieldLength) buffer[length] = static_cast<char>(c);
     ++length;
     sheet.Take();
-    c = sheet.Peek();
   }
-  buffer[std::min<size_t>(length, kMaxFieldLength)] = '\0';
+  buffer[std::min(length, kMaxFieldLength)] = '\0';
   if (c == SheetStream::kEnd) {
     sheet.SetAtEnd();
     if (length == 0) sheet.SetFailed();  // Nothing at all was left to read.
@@ -53,26 +136,4 @@ size_t ReadField(SheetStream& sheet, char* buffer, char delimiter) {
   }
   // A line end met by a ',' read stays for the line's last read.
   return length;
-}
-
-SheetFields ReadSheet(std::istream& in) {
-  SheetStream stream(in);
-  SheetFields sheet;
-  sheet.lines.resize(kRecordCount);
-  for (SheetLine& line : sheet.lines) {
-    const size_t start = stream.taken();
-    for (int i = 0; i < kFieldsPerLine; ++i) {
-      SheetField& field = line.fields[i];
-      BufferCleaner(field.text);
-      field.length = ReadField(stream, field.text,
-                               i + 1 < kFieldsPerLine ? kFieldSeparator : '\n');
-    }
-    // The line end is taken by the last read, so a line of its own is
-    // never empty of taken characters.
-    line.present = stream.taken() > start;
-    if (line.present) ++sheet.line_count;
-  }
-  sheet.more_lines = !stream.at_end() && !stream.failed() &&
-                     stream.Peek() != SheetStream::kEnd;
-  return sheet;
 }

@@ -4,22 +4,22 @@
 #define STATIONEDIT_BUFFERCLEANER_H_
 
 #include <cstddef>
-#include <istream>
+#include <memory>
 #include <string_view>
-#include <vector>
 
-#include "stationrecord.h"
+#include "bytesource.h"
 
 // The field buffer: a field's first 49 characters and a NUL byte.
 inline constexpr int kFieldBufferSize = 50;
-inline constexpr int kMaxFieldLength = kFieldBufferSize - 1;
+inline constexpr size_t kMaxFieldLength = kFieldBufferSize - 1;
 
 // The sheet as the field reader sees it: text, so a CR directly followed by
 // LF reads as the LF alone (a CR anywhere else is an ordinary byte), with
-// the two flags of a stream. Once set, neither flag is ever cleared.
+// the two flags of a stream. Once set, neither flag is ever cleared. A read
+// that fails is the end of the input too, and read_error() says so.
 class SheetStream {
  public:
-  explicit SheetStream(std::istream& in) : in_(*in.rdbuf()) {}
+  explicit SheetStream(ByteSource& source);
 
   // The next character, without taking it; kEnd at the end of the input.
   int Peek();
@@ -27,23 +27,36 @@ class SheetStream {
     lookahead_ = kNone;
     ++taken_;
   }
+  // Takes `bytes` if the input starts with them; only before the first read.
+  bool SkipPrefix(std::string_view bytes);
   // How many characters have been taken so far (a CR LF counts as one).
   size_t taken() const { return taken_; }
 
   bool at_end() const { return at_end_; }
   bool failed() const { return failed_; }
+  bool read_error() const { return read_error_; }
   void SetAtEnd() { at_end_ = true; }
   void SetFailed() { failed_ = true; }
 
   static constexpr int kEnd = -1;
 
  private:
+  friend size_t ReadField(SheetStream&, char*, char);
   static constexpr int kNone = -2;
-  std::streambuf& in_;
+  static constexpr size_t kBufferSize = 65536;
+  int NextByte();  // The next byte from the source, or kEnd.
+  bool Refill();
+
+  ByteSource& source_;
+  std::unique_ptr<char[]> buffer_;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
   int lookahead_ = kNone;
   size_t taken_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
+  bool read_error_ = false;
+  bool source_done_ = false;
 };
 
 // Sets all kFieldBufferSize bytes of the buffer to NUL.
@@ -60,40 +73,5 @@ void BufferCleaner(char* buffer);
 // end of the input at once fails the stream as well. Returns the field's
 // length as typed, also where that is more than was stored.
 size_t ReadField(SheetStream& sheet, char* buffer, char delimiter);
-
-// One field as the import reads it: the field buffer after BufferCleaner and
-// ReadField, and the length of the field as typed.
-struct SheetField {
-  char text[kFieldBufferSize];
-  size_t length;
-};
-
-// The field's text as read, NUL bytes within it included; at most the first
-// kMaxFieldLength characters of a longer field.
-inline std::string_view TextOf(const SheetField& field) {
-  return {field.text, field.length < static_cast<size_t>(kMaxFieldLength)
-                          ? field.length
-                          : static_cast<size_t>(kMaxFieldLength)};
-}
-
-// One line's twelve fields; `present` is false for a line past the end of
-// the sheet, whose fields are all empty.
-struct SheetLine {
-  SheetField fields[kFieldsPerLine];
-  bool present;
-};
-
-// The first kRecordCount lines of a sheet, which are all that the duplicate
-// check and the import look at, in a few hundred kilobytes whatever the
-// sheet's size.
-struct SheetFields {
-  std::vector<SheetLine> lines;  // Always kRecordCount of them.
-  int line_count = 0;            // How many of them the sheet has.
-  bool more_lines = false;       // Whether anything follows line 512.
-};
-
-// Reads the first kRecordCount lines of `in` field by field, in one pass
-// that stops after the last of them.
-SheetFields ReadSheet(std::istream& in);
 
 #endif  // STATIONEDIT_BUFFERCLEANER_H_

@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "check.h"
+#include "console.h"
 #include "diff.h"
 #include "files.h"
 #include "menu.h"
+#include "process.h"
 #include "readstationsdb.h"
 #include "terminal.h"
 #include "writestationsdb.h"
@@ -44,17 +46,14 @@ int UsageError(const std::string& problem) {
 // export and import: the lines that R and W print between the menus, the
 // row of marks ended; a stop's lines as the menu's path prints them, with
 // no pause.
-int ConversionCommand(std::vector<std::string> (*convert)(std::ostream&)) {
+int ConversionCommand(Status (*convert)(std::ostream&)) {
   SetUpProcess();
-  std::vector<std::string> stop = convert(std::cout);
-  if (stop.empty()) {
+  const Status status = convert(std::cout);
+  if (status.done()) {
     std::cout << std::endl;
     return 0;
   }
-  for (const std::string& line : stop) {
-    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
-    std::cout << std::endl;
-  }
+  WriteStop(status, std::cout);
   return 1;
 }
 

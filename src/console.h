@@ -4,39 +4,62 @@
 #ifndef STATIONEDIT_CONSOLE_H_
 #define STATIONEDIT_CONSOLE_H_
 
-#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "terminal.h"
+
+// How a conversion ends: done, or stopped with the lines that say why.
+class Status {
+ public:
+  static Status Done() { return Status({}); }
+  // `lines` must not be empty.
+  static Status Stop(std::vector<std::string> lines) {
+    return Status(std::move(lines));
+  }
+
+  bool done() const { return lines_.empty(); }
+  // A stop's lines, each to be written byte for byte (a line may hold NUL
+  // bytes); none when done.
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  explicit Status(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  std::vector<std::string> lines_;
+};
+
+// Writes a stop's lines, each byte for byte followed by a flushed line end.
+void WriteStop(const Status& stop, std::ostream& out);
 
 // Shows the prompt and waits for one key; returns at once when the key
 // input has ended, so a script is never left hanging.
 void Pause(KeySource& keys, std::ostream& out);
 
-// Writes each line byte for byte (NUL bytes included) followed by a flushed
-// line end, pauses, and ends the process with exit status 1.
-[[noreturn]] void FatalStop(const std::vector<std::string>& lines,
-                            std::ostream& out, KeySource& keys);
+// Writes the stop's lines, pauses, and ends the process with exit status 1.
+[[noreturn]] void FatalStop(const Status& stop, std::ostream& out,
+                            KeySource& keys);
 
 // The same on standard output and the console's keys.
-[[noreturn]] void FatalStop(const std::vector<std::string>& lines);
+[[noreturn]] void FatalStop(const Status& stop);
 
-// The three lines of a file that cannot be opened. (The duplicate check's
-// open failure stops with only the first two.)
-std::vector<std::string> CouldNotFindLines(std::string_view file_name);
+// A file that cannot be opened: three lines.
+Status CouldNotFind(std::string_view file_name);
 
-// The three lines of a file whose new content could not be written in full.
-std::vector<std::string> CouldNotWriteLines(std::string_view file_name);
+// The duplicate check's own stop for a sheet it cannot open: the first two
+// of those lines only.
+Status SheetNotFoundForCheck(std::string_view file_name);
 
-// The three lines of a database too short to hold every station.
-std::vector<std::string> CouldNotReadLines(std::string_view file_name);
+// A file whose new content could not be written in full.
+Status CouldNotWrite(std::string_view file_name);
 
-// The three lines of a file that another run of the tool is still
-// converting.
-std::vector<std::string> BusyLines(std::string_view file_name);
+// A file that could not be read in full: too short, or a read failed.
+Status CouldNotRead(std::string_view file_name);
+
+// A file that another run of the tool is still converting.
+Status Busy(std::string_view file_name);
 
 inline constexpr std::string_view kVerifyLine =
     "Verify that file is in same directory with program.";

@@ -3,12 +3,14 @@
 
 #include "diff.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
-#include "check.h"
 #include "files.h"
-#include "readstationsdb.h"
+#include "findings.h"
 #include "stationrecord.h"
 #include "writestationsdb.h"
 
@@ -20,117 +22,117 @@ std::string TextField(const char* bytes, size_t size) {
   return Quoted(std::string_view(bytes, size));
 }
 
-std::string LettersOf(uint16_t mask) {
-  std::string letters;
-  for (size_t bit = 0; bit < kLetters.size(); ++bit) {
-    if (mask & (1u << bit)) letters += kLetters[bit];
-  }
-  return letters.empty() ? "(none)" : letters;
-}
-
-std::string TokenOf(const StatusTokens& column, uint8_t value) {
-  return std::string(value < column.count ? column.tokens[value]
-                                          : column.error_token);
-}
-
-// The fields as a person reads them, in column order.
+// The fields as a person reads them, in column order: where each lies in
+// the record, and how it is shown.
 struct ShownField {
   const char* name;
+  size_t offset, size;
   std::string (*show)(const StationRecord&);
 };
 
 const ShownField kShownFields[] = {
-    {"UserId", [](const StationRecord& r) { return TextField(r.UserId, 4); }},
-    {"Label1", [](const StationRecord& r) { return TextField(r.Label1, 16); }},
-    {"Label2", [](const StationRecord& r) { return TextField(r.Label2, 16); }},
-    {"Bed1",
+    {"UserId", offsetof(StationRecord, UserId), kUserIdSize,
+     [](const StationRecord& r) { return TextField(r.UserId, kUserIdSize); }},
+    {"Label1", offsetof(StationRecord, Label1), kLabelSize,
+     [](const StationRecord& r) { return TextField(r.Label1, kLabelSize); }},
+    {"Label2", offsetof(StationRecord, Label2), kLabelSize,
+     [](const StationRecord& r) { return TextField(r.Label2, kLabelSize); }},
+    {"Bed1", offsetof(StationRecord, Bed1), 1,
      [](const StationRecord& r) {
        return Quoted({r.Bed1, 1});
      }},
-    {"Bed2",
+    {"Bed2", offsetof(StationRecord, Bed2), 1,
      [](const StationRecord& r) {
        return Quoted({r.Bed2, 1});
      }},
-    {"OnLine",
-     [](const StationRecord& r) { return TokenOf(kOnLineTokens, r.OnLine); }},
-    {"Priority",
+    {"OnLine", offsetof(StationRecord, OnLine), 1,
      [](const StationRecord& r) {
-       return TokenOf(kPriorityTokens, r.Priority);
+       return std::string(TokenOf(kOnLineTokens, r.OnLine));
      }},
-    {"Privacy",
-     [](const StationRecord& r) { return TokenOf(kPrivacyTokens, r.Privacy); }},
-    {"PagingEnabled",
+    {"Priority", offsetof(StationRecord, Priority), 1,
      [](const StationRecord& r) {
-       return TokenOf(kPagingTokens, r.PagingEnabled);
+       return std::string(TokenOf(kPriorityTokens, r.Priority));
      }},
-    {"Letters", [](const StationRecord& r) { return LettersOf(r.LetterMask); }},
+    {"Privacy", offsetof(StationRecord, Privacy), 1,
+     [](const StationRecord& r) {
+       return std::string(TokenOf(kPrivacyTokens, r.Privacy));
+     }},
+    {"PagingEnabled", offsetof(StationRecord, PagingEnabled), 1,
+     [](const StationRecord& r) {
+       return std::string(TokenOf(kPagingTokens, r.PagingEnabled));
+     }},
+    {"Letters", offsetof(StationRecord, LetterMask), 2,
+     [](const StationRecord& r) {
+       const std::string letters = LettersOf(r.LetterMask);
+       return letters.empty() ? std::string("(none)") : letters;
+     }},
 };
 
-// The record with every byte that a field above shows set to zero: what
-// is left are the place, the number, the ends of the character fields and
-// the fixed values.
-std::string OtherBytes(const StationRecord& record) {
-  StationRecord other = record;
-  std::memset(other.UserId, 0, kUserIdSize);
-  std::memset(other.Label1, 0, kLabelSize);
-  std::memset(other.Label2, 0, kLabelSize);
-  other.Bed1[0] = other.Bed2[0] = 0;
-  other.OnLine = other.Priority = other.Privacy = other.PagingEnabled = 0;
-  other.LetterMask = 0;
-  return std::string(reinterpret_cast<const char*>(&other), sizeof other);
+// The bytes that no field above shows: the place, the number, the ends of
+// the character fields and the fixed values.
+std::array<bool, kRecordSize> OtherBytes() {
+  std::array<bool, kRecordSize> other;
+  other.fill(true);
+  for (const ShownField& field : kShownFields) {
+    for (size_t i = 0; i < field.size; ++i) other[field.offset + i] = false;
+  }
+  return other;
 }
 
 }  // namespace
 
-std::vector<std::string> DiffLines(const std::string& db,
-                                   const SheetFields& sheet, int& changed) {
+std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
+                                   int& changed) {
+  static const std::array<bool, kRecordSize> kOther = OtherBytes();
   std::vector<std::string> lines;
   changed = 0;
   SilentImportReport silent;
   for (int index = 0; index < kRecordCount; ++index) {
-    StationRecord old_record;
-    std::memcpy(static_cast<void*>(&old_record),
-                db.data() + index * kRecordSize, kRecordSize);
+    const char* old_bytes = db.data() + size_t{kRecordSize} * index;
     const StationRecord new_record =
         ImportRecord(sheet.lines[index], index, silent);
+    const char* new_bytes = reinterpret_cast<const char*>(&new_record);
+    if (std::memcmp(old_bytes, new_bytes, kRecordSize) == 0) continue;
+    StationRecord old_record;
+    std::memcpy(static_cast<void*>(&old_record), old_bytes, kRecordSize);
     const std::string where = "line " + std::to_string(index + 1) + " (port " +
-                              std::to_string(index / kPortPositions + 1) +
+                              std::to_string(PortOf(index) + 1) +
                               ", position " +
-                              std::to_string(index % kPortPositions) + "): ";
-    const size_t before = lines.size();
+                              std::to_string(PositionOf(index)) + "): ";
     for (const ShownField& field : kShownFields) {
-      std::string old_text = field.show(old_record);
-      std::string new_text = field.show(new_record);
-      if (old_text != new_text) {
-        lines.push_back(where + field.name + ": " + old_text + " -> " +
-                        new_text);
+      if (std::memcmp(old_bytes + field.offset, new_bytes + field.offset,
+                      field.size) != 0) {
+        lines.push_back(where + field.name + ": " + field.show(old_record) +
+                        " -> " + field.show(new_record));
       }
     }
-    const std::string old_other = OtherBytes(old_record);
-    const std::string new_other = OtherBytes(new_record);
-    if (old_other != new_other) {
-      int count = 0;
-      for (size_t i = 0; i < old_other.size(); ++i) {
-        count += old_other[i] != new_other[i];
-      }
+    int count = 0;
+    for (size_t i = 0; i < kRecordSize; ++i) {
+      count += kOther[i] && old_bytes[i] != new_bytes[i];
+    }
+    if (count > 0) {
       lines.push_back(where + std::to_string(count) +
                       (count == 1 ? " byte" : " bytes") +
                       " of the station's place, number or fixed values "
                       "would be reset");
     }
-    changed += lines.size() > before;
+    ++changed;
   }
   return lines;
 }
 
 int DiffCommand(std::ostream& out) {
-  std::unique_ptr<std::istream> in = OpenInput(kSheetFile);
+  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile);
   if (in == nullptr) {
-    out << FindingLine(kMissingSheet) << std::endl;
+    out << FindingLine(CannotOpen(kSheetFile)) << std::endl;
     return 2;
   }
-  const SheetFields sheet = ReadSheet(*in);
+  const Sheet sheet = ReadSheet(*in);
   in.reset();
+  if (sheet.read_error) {
+    out << FindingLine(CannotRead(kSheetFile)) << std::endl;
+    return 2;
+  }
   int errors = 0;
   for (const Finding& finding : SheetFindings(sheet)) {
     if (!finding.error) continue;
@@ -144,21 +146,19 @@ int DiffCommand(std::ostream& out) {
   }
 
   std::string db;
-  const size_t db_size = kRecordCount * kRecordSize;
-  switch (ReadFilePrefix(kDatabaseFile, db, db_size)) {
+  switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize)) {
     case ReadResult::kCannotOpen:
       out << kDatabaseFile
           << ": missing; W would write a complete one from the sheet"
           << std::endl;
       return 1;
     case ReadResult::kCannotRead:
-      out << kDatabaseFile << ": error: could not read STATIONS.DB file"
-          << std::endl;
+      out << FindingLine(CannotRead(kDatabaseFile)) << std::endl;
       return 2;
     case ReadResult::kRead:
       break;
   }
-  if (db.size() < db_size) {
+  if (db.size() < kDatabaseSize) {
     out << kDatabaseFile << ": " << db.size()
         << " bytes, fewer than 512 records; W would write a complete one "
            "from the sheet"

@@ -6,15 +6,16 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "buffercleaner.h"
+#include "sheet.h"
 
-// The lines that tell how the 512 records of `db` (exactly 512 × 196 bytes)
-// differ from those that W would write from `sheet`, station by station, and
-// how many stations would change.
-std::vector<std::string> DiffLines(const std::string& db,
-                                   const SheetFields& sheet, int& changed);
+// The lines that tell how the 512 records of `db` (exactly kDatabaseSize
+// bytes) differ from those that W would write from `sheet`, station by
+// station, and how many stations would change.
+std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
+                                   int& changed);
 
 // The command, on the files in the working directory. Returns 0 when W
 // would change nothing, 1 when it would change something (or write a

@@ -8,10 +8,11 @@
 #ifndef STATIONEDIT_FILES_H_
 #define STATIONEDIT_FILES_H_
 
-#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "bytesource.h"
 
 enum class ReadResult { kRead, kCannotOpen, kCannotRead };
 
@@ -21,10 +22,10 @@ enum class ReadResult { kRead, kCannotOpen, kCannotRead };
 ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
                           size_t max_bytes);
 
-// The file opened for reading as a byte stream with no translation, or
-// nullptr when it cannot be opened or is a directory. A FIFO without a
-// writer reads as empty instead of hanging.
-std::unique_ptr<std::istream> OpenInput(const std::string& name);
+// The file opened for reading as bytes with no translation, or nullptr when
+// it cannot be opened or is a directory. A FIFO without a writer reads as
+// empty instead of hanging. A read that fails says so.
+std::unique_ptr<ByteSource> OpenInput(const std::string& name);
 
 // Makes `path` the working directory; false if it cannot.
 bool ChangeDirectory(const std::string& path);

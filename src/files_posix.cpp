@@ -13,11 +13,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <streambuf>
 #include <utility>
 
 #include "files.h"
-#include "terminal.h"
+#include "process.h"
 
 namespace {
 
@@ -89,32 +88,18 @@ void SyncDirectory(const std::string& dir) {
   close(fd);
 }
 
-class FdStreamBuf : public std::streambuf {
+// A file read through the source's own buffer; a failed read is -1, not
+// the end.
+class FdSource : public ByteSource {
  public:
-  explicit FdStreamBuf(int fd) : fd_(fd) {}
-  ~FdStreamBuf() override { close(fd_); }
-
- protected:
-  int_type underflow() override {
-    ssize_t n = ReadSome(fd_, buffer_, sizeof buffer_);
-    if (n <= 0) return traits_type::eof();
-    setg(buffer_, buffer_, buffer_ + n);
-    return traits_type::to_int_type(buffer_[0]);
+  explicit FdSource(int fd) : fd_(fd) {}
+  ~FdSource() override { close(fd_); }
+  long Read(char* buffer, size_t size) override {
+    return static_cast<long>(ReadSome(fd_, buffer, size));
   }
 
  private:
   int fd_;
-  char buffer_[65536];
-};
-
-class FdInputStream : public std::istream {
- public:
-  explicit FdInputStream(int fd) : std::istream(nullptr), buffer_(fd) {
-    rdbuf(&buffer_);
-  }
-
- private:
-  FdStreamBuf buffer_;
 };
 
 // A temporary file of ours is named ".NAME.stationedit-XXXXXX": hidden, and
@@ -193,10 +178,10 @@ ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
   return result;
 }
 
-std::unique_ptr<std::istream> OpenInput(const std::string& name) {
+std::unique_ptr<ByteSource> OpenInput(const std::string& name) {
   int fd = OpenForReading(name);
   if (fd < 0) return nullptr;
-  return std::make_unique<FdInputStream>(fd);
+  return std::make_unique<FdSource>(fd);
 }
 
 bool ChangeDirectory(const std::string& path) {

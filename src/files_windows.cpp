@@ -6,11 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <streambuf>
 #include <utility>
 
 #include "files.h"
-#include "terminal.h"
+#include "process.h"
 #include "text_windows.h"
 
 namespace {
@@ -54,35 +53,21 @@ bool WriteAll(HANDLE file, std::string_view data) {
   return true;
 }
 
-class HandleStreamBuf : public std::streambuf {
+// A file read through the source's own buffer; a failed read is -1, not
+// the end.
+class HandleSource : public ByteSource {
  public:
-  explicit HandleStreamBuf(HANDLE file) : file_(file) {}
-  ~HandleStreamBuf() override { CloseHandle(file_); }
-
- protected:
-  int_type underflow() override {
+  explicit HandleSource(HANDLE file) : file_(file) {}
+  ~HandleSource() override { CloseHandle(file_); }
+  long Read(char* buffer, size_t size) override {
     DWORD n = 0;
-    if (!ReadFile(file_, buffer_, sizeof buffer_, &n, nullptr) || n == 0) {
-      return traits_type::eof();
-    }
-    setg(buffer_, buffer_, buffer_ + n);
-    return traits_type::to_int_type(buffer_[0]);
+    DWORD piece = static_cast<DWORD>(std::min<size_t>(size, 1 << 30));
+    if (!ReadFile(file_, buffer, piece, &n, nullptr)) return -1;
+    return static_cast<long>(n);
   }
 
  private:
   HANDLE file_;
-  char buffer_[65536];
-};
-
-class HandleInputStream : public std::istream {
- public:
-  explicit HandleInputStream(HANDLE file)
-      : std::istream(nullptr), buffer_(file) {
-    rdbuf(&buffer_);
-  }
-
- private:
-  HandleStreamBuf buffer_;
 };
 
 // A temporary file of ours is named ".NAME.stationedit-XXXXXX", as on other
@@ -216,10 +201,10 @@ ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
   return result;
 }
 
-std::unique_ptr<std::istream> OpenInput(const std::string& name) {
+std::unique_ptr<ByteSource> OpenInput(const std::string& name) {
   HANDLE file = OpenForReading(name);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<HandleInputStream>(file);
+  return std::make_unique<HandleSource>(file);
 }
 
 bool ChangeDirectory(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "process.h"
 #include "terminal.h"
 
 int main(int argc, char** argv) {

@@ -3,32 +3,26 @@
 #ifndef STATIONEDIT_READSTATIONSDB_H_
 #define STATIONEDIT_READSTATIONSDB_H_
 
-#include <istream>
 #include <ostream>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "stationrecord.h"
-
-// The station's line of STATIONS.csv, without its line end. Every byte value
-// of every field has a rendering, so this cannot fail.
-std::string RenderLine(const StationRecord& record);
+#include "console.h"
 
 // Reads kRecordCount records from `db` into one record image and appends the
 // line of each, with its CR LF, to `sheet`; prints a "." per record to
 // `console`. A short `db` is not an error: a read fills the start of the
 // image, the rest keeps the bytes it held, and after the end of the input
 // the image no longer changes. Bytes after the last record are not read.
-void ExportStations(std::istream& db, std::string& sheet,
+void ExportStations(std::string_view db, std::string& sheet,
                     std::ostream& console);
 
 // The whole of key R on the files in the working directory: turns
 // STATIONS.DB into a new STATIONS.csv, with its console lines. Returns the
-// lines of the fatal stop when it cannot go on (a database that cannot be
-// opened or holds fewer than 512 records, a sheet that cannot be written in
-// full, another run busy); STATIONS.csv is then as it was. Returns no lines
-// when done.
-std::vector<std::string> ExportFiles(std::ostream& console);
+// stop when it cannot go on (a database that cannot be opened or holds
+// fewer than 512 records, a sheet that cannot be written in full, another
+// run busy); STATIONS.csv is then as it was.
+Status ExportFiles(std::ostream& console);
 
 // Key R: ExportFiles() on the console, ending the process through the fatal
 // stop where it cannot go on.

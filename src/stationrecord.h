@@ -1,5 +1,6 @@
 // One station of the installation, whose memory image is one record of
-// STATIONS.DB, and the text layout of a station's line in STATIONS.csv.
+// STATIONS.DB, with the facts of its fields: the place of an index, the
+// letters of a mask, the token of a status code.
 
 #ifndef STATIONEDIT_STATIONRECORD_H_
 #define STATIONEDIT_STATIONRECORD_H_
@@ -7,14 +8,18 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
 // STATIONS.DB is kRecordCount records of kRecordSize bytes, back to back,
 // with no header: record i is the station on port i / 64 at position i % 64.
-inline constexpr int kRecordCount = 512;
-inline constexpr int kRecordSize = 196;
+inline constexpr int kPortCount = 8;
 inline constexpr int kPortPositions = 64;
+inline constexpr int kRecordCount = kPortCount * kPortPositions;
+inline constexpr int kRecordSize = 196;
+inline constexpr size_t kDatabaseSize = size_t{kRecordCount} * kRecordSize;
+static_assert(kRecordCount == 512 && kDatabaseSize == 100352);
 inline constexpr char kDatabaseFile[] = "STATIONS.DB";
 inline constexpr char kSheetFile[] = "STATIONS.csv";
 
@@ -106,33 +111,16 @@ static_assert(offsetof(StationRecord, ZeroBytesB) == 146);
 
 inline constexpr int kLabelSize = 16;
 inline constexpr int kUserIdSize = 4;
+static_assert(sizeof(StationRecord::UserId) == kUserIdSize + 1);
+static_assert(sizeof(StationRecord::Label1) == kLabelSize + 1);
 
-// The layout of STATIONS.csv: one line per record, in record order, of
-// twelve fields separated by ','; no header, no quoting, CR LF line ends.
-//
-//   1 Port + 1   2 PortPosition   3 UserId   4 Label1   5 Label2   6 Bed1
-//   7 Bed2   8 OnLine   9 Priority   10 Privacy   11 PagingEnabled
-//   12 the letters of LetterMask
-inline constexpr int kFieldsPerLine = 12;
-
-// The columns, counted from 0 as a line's fields are.
-enum SheetColumn {
-  kPortColumn,
-  kPositionColumn,
-  kUserIdColumn,
-  kLabel1Column,
-  kLabel2Column,
-  kBed1Column,
-  kBed2Column,
-  kOnLineColumn,
-  kPriorityColumn,
-  kPrivacyColumn,
-  kPagingColumn,
-  kLetterColumn,
-};
-static_assert(kLetterColumn + 1 == kFieldsPerLine);
-inline constexpr char kFieldSeparator = ',';
-inline constexpr std::string_view kLineEnd = "\r\n";
+// The place of the station with record index `index`: its port (0 to 7) and
+// its position on the port (0 to 63), and the index of a place.
+constexpr int PortOf(int index) { return index / kPortPositions; }
+constexpr int PositionOf(int index) { return index % kPortPositions; }
+constexpr int IndexOf(int port, int position) {
+  return port * kPortPositions + position;
+}
 
 // A label of 16 spaces is shown as this token, and the token reads back as
 // 16 spaces.
@@ -140,6 +128,30 @@ inline constexpr std::string_view kLabelBlankToken = "16CharLabelBlank";
 
 // Bit k of LetterMask is the letter at position k.
 inline constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOP";
+static_assert(kLetters.size() == 8 * sizeof(StationRecord::LetterMask));
+
+// The letters of the set bits of `mask`, in bit order: "ACP".
+inline std::string LettersOf(uint16_t mask) {
+  std::string letters;
+  for (size_t bit = 0; bit < kLetters.size(); ++bit) {
+    if (mask & (1u << bit)) letters += kLetters[bit];
+  }
+  return letters;
+}
+
+// The bit of a letter A to P, in either case; 0 for any other character.
+constexpr uint16_t LetterBit(char c) {
+  if (c >= 'A' && c <= 'P') return static_cast<uint16_t>(1u << (c - 'A'));
+  if (c >= 'a' && c <= 'p') return static_cast<uint16_t>(1u << (c - 'a'));
+  return 0;
+}
+
+// A UserId character and a bed: an ASCII digit or letter. A byte above 0x7F
+// is neither, whatever the locale says.
+constexpr bool IsDigitOrLetter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z');
+}
 
 // The tokens of one status column: the token of stored value v is
 // tokens[v]; any other stored value is shown as the error token, which never
@@ -158,5 +170,10 @@ inline constexpr StatusTokens kPrivacyTokens = {
     {"non-private", "private"}, 2, "error in privacy"};
 inline constexpr StatusTokens kPagingTokens = {
     {"paging disabled", "paging enabled"}, 2, "error in paging e/d"};
+
+// The token that shows stored value `value`: its own, or the error token.
+constexpr std::string_view TokenOf(const StatusTokens& column, uint8_t value) {
+  return value < column.count ? column.tokens[value] : column.error_token;
+}
 
 #endif  // STATIONEDIT_STATIONRECORD_H_

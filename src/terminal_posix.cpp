@@ -1,26 +1,22 @@
-// The console on a POSIX system: the terminal's key mode, the signal
-// handlers that put the terminal back, and the file an interrupt removes.
+// The console on a POSIX system: the terminal's key mode, put back at exit,
+// on an ending signal and while the process is suspended.
 
 #include <errno.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "process.h"
 #include "terminal.h"
 
 namespace {
 
-// Written only with the handlers' signals kept out of the way (see below),
-// read by the handlers.
+// Read by the signal handlers.
 termios g_saved_mode;
 volatile sig_atomic_t g_key_mode_wanted = 0;
-char g_interrupt_file[PATH_MAX];
-volatile sig_atomic_t g_interrupt_file_set = 0;
 
 void EnterKeyMode() {
   termios mode = g_saved_mode;
@@ -43,14 +39,6 @@ void RestoreAtExit() {
   g_key_mode_wanted = 0;
 }
 
-void OnEndingSignal(int sig) {
-  RestoreTerminal();
-  if (g_interrupt_file_set) unlink(g_interrupt_file);
-  // Die of the same signal, so the parent sees what ended us.
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
 void OnSuspend(int) {
   int saved_errno = errno;
   RestoreTerminal();
@@ -63,46 +51,22 @@ void OnSuspend(int) {
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   struct sigaction again = {};
   again.sa_handler = OnSuspend;
+  sigfillset(&again.sa_mask);
   sigaction(SIGTSTP, &again, nullptr);
   if (g_key_mode_wanted) EnterKeyMode();
   errno = saved_errno;
 }
 
-// The signals that end the process from outside, which a handler may meet
-// at any moment (SIGABRT too: kill -ABRT, and abort() unblocks it itself),
-// and those that a fault raises in the process itself.
-constexpr int kOutsideSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-
-sigset_t OutsideSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kOutsideSignals) sigaddset(&set, sig);
-  return set;
-}
-
-// Leaves alone a signal that was ignored when we started (nohup, a
-// background job of a non-interactive shell).
-void Handle(int sig, void (*handler)(int)) {
+// Ctrl-Z: the terminal's mode goes back while the process is stopped, and
+// comes again when it resumes. Left alone where it was ignored at start.
+void HandleSuspend() {
   struct sigaction old = {};
-  sigaction(sig, nullptr, &old);
+  sigaction(SIGTSTP, nullptr, &old);
   if (old.sa_handler == SIG_IGN) return;
   struct sigaction action = {};
-  action.sa_handler = handler;
-  action.sa_mask = OutsideSignals();
-  sigaction(sig, &action, nullptr);
-}
-
-void SetUpSignals() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  // A closed standard output and a file-size limit become failed writes,
-  // which the conversions handle, instead of ending the process part way.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-  for (int sig : kOutsideSignals) Handle(sig, OnEndingSignal);
-  for (int sig : kFaultSignals) Handle(sig, OnEndingSignal);
+  action.sa_handler = OnSuspend;
+  sigfillset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
 }
 
 // On a terminal a function or cursor key sends an escape sequence: ESC, '['
@@ -125,10 +89,11 @@ class PosixConsole : public KeySource {
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved_mode) == 0) {
       // The restore is registered before anything is changed.
       std::atexit(RestoreAtExit);
+      RestoreOnEndingSignal(RestoreTerminal);
       g_key_mode_wanted = 1;
-      Handle(SIGTSTP, OnSuspend);
+      HandleSuspend();
     }
-    SetUpSignals();
+    SetUpProcess();
     if (g_key_mode_wanted) EnterKeyMode();
   }
 
@@ -172,20 +137,6 @@ class PosixConsole : public KeySource {
   int pending_ = kEndOfInput;
 };
 
-// Keeps the ending signals from running their handler while the name is
-// half written.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t ending = OutsideSignals();
-    sigprocmask(SIG_BLOCK, &ending, &previous_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
-
 }  // namespace
 
 KeySource& ConsoleKeys() {
@@ -193,24 +144,4 @@ KeySource& ConsoleKeys() {
   return console;
 }
 
-std::vector<std::string> StartProgram(int argc, char** argv) {
-  return std::vector<std::string>(argv + 1, argv + argc);
-}
-
-void SetUpProcess() { SetUpSignals(); }
-
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO); }
-
-void RemoveOnInterrupt(const char* path) {
-  SignalsHeld held;
-  g_interrupt_file_set = 0;
-  if (path == nullptr || strlen(path) >= sizeof g_interrupt_file) return;
-  strcpy(g_interrupt_file, path);
-  g_interrupt_file_set = 1;
-}
-
-void CreateRemovedOnInterrupt(const std::function<std::string()>& create) {
-  SignalsHeld held;
-  std::string name = create();
-  if (!name.empty()) RemoveOnInterrupt(name.c_str());
-}

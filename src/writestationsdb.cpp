@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 
 #include "console.h"
 #include "files.h"
@@ -49,42 +50,38 @@ const Message kMessages[] = {
      ", status automatically set to paging enabled."},
 };
 
+static_assert(std::size(kMessages) == kDefaultedFieldCount);
+
 const Message& MessageOf(DefaultedField field) {
   return kMessages[static_cast<int>(field)];
 }
 
-// ASCII only: a byte above 0x7F is neither, whatever the locale says.
-bool IsDigitOrLetter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-         (c >= 'a' && c <= 'z');
-}
-
 // '8', the port + 1, and the position as two digits: unique per station.
-std::string DefaultUserId(int index) {
-  int port = index / kPortPositions;
-  int position = index % kPortPositions;
-  return "8" + std::to_string(port + 1) + std::to_string(position / 10) +
-         std::to_string(position % 10);
+void SetDefaultUserId(int index, char (&user_id)[kUserIdSize + 1]) {
+  user_id[0] = '8';
+  user_id[1] = static_cast<char>('1' + PortOf(index));
+  user_id[2] = static_cast<char>('0' + PositionOf(index) / 10);
+  user_id[3] = static_cast<char>('0' + PositionOf(index) % 10);
 }
 
 // A short UserId is filled with '0' on the left: 7 becomes 0007. Only the
-// first four characters count; an empty field takes the default.
+// first four characters before a NUL count; an empty field takes the
+// default.
 void SetUserId(const SheetField& field, int index, StationRecord& record,
                ImportReport& report) {
-  char id[kUserIdSize];
-  std::memcpy(id, field.text, kUserIdSize);
-  int length = static_cast<int>(strnlen(id, kUserIdSize));
-  if (length > 0 && length < kUserIdSize) {
-    int pad = kUserIdSize - length;
-    std::memmove(id + pad, id, static_cast<size_t>(length));
-    std::memset(id, '0', static_cast<size_t>(pad));
+  const std::string_view typed = UpToNul(field.text).substr(0, kUserIdSize);
+  char id[kUserIdSize] = {};
+  if (!typed.empty()) {
+    const size_t pad = kUserIdSize - typed.size();
+    std::memset(id, '0', pad);
+    std::memcpy(id + pad, typed.data(), typed.size());
   }
   if (std::all_of(id, id + kUserIdSize, IsDigitOrLetter)) {
     std::memcpy(record.UserId, id, kUserIdSize);
   } else {
-    std::string fallback = DefaultUserId(index);
-    std::memcpy(record.UserId, fallback.data(), kUserIdSize);
-    report.Defaulted(index, DefaultedField::kUserId, TextOf(field), fallback);
+    SetDefaultUserId(index, record.UserId);
+    report.Defaulted(index, DefaultedField::kUserId, field.text,
+                     std::string_view(record.UserId, kUserIdSize));
   }
   record.UserId[kUserIdSize] = '\0';
 }
@@ -92,8 +89,9 @@ void SetUserId(const SheetField& field, int index, StationRecord& record,
 // A label is the field's first 16 bytes, NUL bytes included and NUL-filled
 // when shorter; the blank token stands for 16 spaces. Never reported.
 void SetLabel(const SheetField& field, char (&label)[kLabelSize + 1]) {
-  std::memcpy(label, field.text, kLabelSize);
-  label[kLabelSize] = '\0';
+  const size_t size = std::min<size_t>(field.text.size(), kLabelSize);
+  std::memcpy(label, field.text.data(), size);
+  std::memset(label + size, 0, kLabelSize + 1 - size);
   if (std::string_view(label) == kLabelBlankToken) {
     std::memset(label, ' ', kLabelSize);
   }
@@ -101,11 +99,12 @@ void SetLabel(const SheetField& field, char (&label)[kLabelSize + 1]) {
 
 void SetBed(const SheetField& field, char (&bed)[2], char default_bed,
             DefaultedField name, int index, ImportReport& report) {
-  if (IsDigitOrLetter(field.text[0])) {
-    bed[0] = field.text[0];
+  const char typed = field.text.empty() ? '\0' : field.text[0];
+  if (IsDigitOrLetter(typed)) {
+    bed[0] = typed;
   } else {
     bed[0] = default_bed;
-    report.Defaulted(index, name, TextOf(field), std::string(1, default_bed));
+    report.Defaulted(index, name, field.text, std::string_view(bed, 1));
   }
   bed[1] = '\0';
 }
@@ -113,22 +112,20 @@ void SetBed(const SheetField& field, char (&bed)[2], char default_bed,
 // Tokens match exactly: case counts and spaces are not trimmed.
 uint8_t StatusValue(const SheetField& field, const StatusRule& rule, int index,
                     ImportReport& report) {
-  std::string_view text(field.text);
   for (int value = 0; value < rule.tokens.count; ++value) {
-    if (text == rule.tokens.tokens[value]) return static_cast<uint8_t>(value);
+    if (MatchesUpToNul(field.text, rule.tokens.tokens[value])) {
+      return static_cast<uint8_t>(value);
+    }
   }
-  report.Defaulted(index, rule.field, TextOf(field),
+  report.Defaulted(index, rule.field, field.text,
                    rule.tokens.tokens[rule.default_value]);
   return rule.default_value;
 }
 
 // Each letter A to P, in either case, sets its bit; all else is passed over.
-uint16_t LetterMaskOf(const char* field) {
+uint16_t LetterMaskOf(const SheetField& field) {
   uint16_t mask = 0;
-  for (const char* c = field; *c != '\0'; ++c) {
-    if (*c >= 'A' && *c <= 'P') mask |= static_cast<uint16_t>(1u << (*c - 'A'));
-    if (*c >= 'a' && *c <= 'p') mask |= static_cast<uint16_t>(1u << (*c - 'a'));
-  }
+  for (char c : UpToNul(field.text)) mask |= LetterBit(c);
   return mask;
 }
 
@@ -156,8 +153,8 @@ StationRecord ImportRecord(const SheetLine& line, int index,
   const SheetField* f = line.fields;
   StationRecord record;
   record.StationNumber = static_cast<uint16_t>(index);
-  record.Port = static_cast<uint8_t>(index / kPortPositions);
-  record.PortPosition = static_cast<uint8_t>(index % kPortPositions);
+  record.Port = static_cast<uint8_t>(PortOf(index));
+  record.PortPosition = static_cast<uint8_t>(PositionOf(index));
   SetUserId(f[kUserIdColumn], index, record, report);
   SetLabel(f[kLabel1Column], record.Label1);
   SetLabel(f[kLabel2Column], record.Label2);
@@ -171,12 +168,11 @@ StationRecord ImportRecord(const SheetLine& line, int index,
   record.Privacy = StatusValue(f[kPrivacyColumn], kPrivacyRule, index, report);
   record.PagingEnabled =
       StatusValue(f[kPagingColumn], kPagingRule, index, report);
-  record.LetterMask = LetterMaskOf(f[kLetterColumn].text);
+  record.LetterMask = LetterMaskOf(f[kLetterColumn]);
   return record;
 }
 
-void ImportStations(const SheetFields& sheet, std::string& db,
-                    ImportReport& report) {
+void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
   for (int index = 0; index < kRecordCount; ++index) {
     const StationRecord record =
         ImportRecord(sheet.lines[index], index, report);
@@ -185,37 +181,31 @@ void ImportStations(const SheetFields& sheet, std::string& db,
   }
 }
 
-void ImportStations(std::istream& in, std::string& db, std::ostream& console) {
-  ConsoleImportReport report(console);
-  ImportStations(ReadSheet(in), db, report);
-}
-
-std::vector<std::string> ImportFiles(std::ostream& console) {
+Status ImportFiles(std::ostream& console) {
   FileReplacer db_file(kDatabaseFile);
-  if (!db_file.Lock()) return BusyLines(kDatabaseFile);
-  std::unique_ptr<std::istream> in = OpenInput(kSheetFile);
-  if (in == nullptr) {
-    return {CouldNotFindLines(kSheetFile)[0], std::string(kVerifyLine)};
-  }
+  if (!db_file.Lock()) return Busy(kDatabaseFile);
+  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile);
+  if (in == nullptr) return SheetNotFoundForCheck(kSheetFile);
   // The one read of the sheet: the check and the conversion both use it.
-  const SheetFields sheet = ReadSheet(*in);
+  const Sheet sheet = ReadSheet(*in);
   in.reset();
-  std::vector<std::string> duplicate = UserIdCheck(sheet);
-  if (!duplicate.empty()) return duplicate;
+  if (sheet.read_error) return CouldNotRead(kSheetFile);
+  Status duplicate = UserIdCheck(sheet);
+  if (!duplicate.done()) return duplicate;
 
-  if (!db_file.Prepare()) return CouldNotFindLines(kDatabaseFile);
+  if (!db_file.Prepare()) return CouldNotFind(kDatabaseFile);
   console << "Wiping the pre-existing binary file." << std::endl << std::endl;
   console << "Writing records from STATIONS.csv file into STATIONS.DB file"
           << std::endl;
   std::string db;
-  db.reserve(kRecordCount * kRecordSize);
+  db.reserve(kDatabaseSize);
   ConsoleImportReport report(console);
   ImportStations(sheet, db, report);
-  if (!db_file.Commit(db)) return CouldNotWriteLines(kDatabaseFile);
-  return {};
+  if (!db_file.Commit(db)) return CouldNotWrite(kDatabaseFile);
+  return Status::Done();
 }
 
 void WriteStationsDB() {
-  std::vector<std::string> stop = ImportFiles(std::cout);
-  if (!stop.empty()) FatalStop(stop);
+  Status status = ImportFiles(std::cout);
+  if (!status.done()) FatalStop(status);
 }

@@ -3,13 +3,12 @@
 #ifndef STATIONEDIT_WRITESTATIONSDB_H_
 #define STATIONEDIT_WRITESTATIONSDB_H_
 
-#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "buffercleaner.h"
+#include "console.h"
+#include "sheet.h"
 #include "stationrecord.h"
 
 // The fields that the import replaces by a default when their text has no
@@ -23,6 +22,7 @@ enum class DefaultedField {
   kPrivacy,
   kPagingEnabled
 };
+inline constexpr int kDefaultedFieldCount = 7;
 
 // The name of the field in the import's messages: "UserId", "Bed1", ...
 std::string_view FieldName(DefaultedField field);
@@ -70,20 +70,15 @@ StationRecord ImportRecord(const SheetLine& line, int index,
 // The 512 records of `sheet`, one per line, in line order, appended to `db`.
 // A station's number, port and position follow from its line's place. A bad
 // field never stops the conversion.
-void ImportStations(const SheetFields& sheet, std::string& db,
-                    ImportReport& report);
-
-// The same for a sheet still to be read, with the console's messages.
-void ImportStations(std::istream& sheet, std::string& db,
-                    std::ostream& console);
+void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report);
 
 // The whole of key W on the files in the working directory: reads
 // STATIONS.csv once, checks it for duplicates and replaces STATIONS.DB by
-// the 512 records made of it, with the console lines. Returns the lines of
-// the fatal stop when it cannot go on (a duplicate, a file that cannot be
-// opened, a database that could not be written in full, another run busy);
-// STATIONS.DB is then as it was. Returns no lines when done.
-std::vector<std::string> ImportFiles(std::ostream& console);
+// the 512 records made of it, with the console lines. Returns the stop when
+// it cannot go on (a duplicate, a file that cannot be opened or read, a
+// database that could not be written in full, another run busy);
+// STATIONS.DB is then as it was.
+Status ImportFiles(std::ostream& console);
 
 // Key W: ImportFiles() on the console, ending the process through the fatal
 // stop where it cannot go on.

@@ -99,7 +99,7 @@ const std::vector<ReaderCase> kReaderCases = {
 
 TEST(ReadFieldTest, Cases) {
   for (const ReaderCase& c : kReaderCases) {
-    std::istringstream in(c.input);
+    StringSource in(c.input);
     SheetStream sheet(in);
     std::vector<std::string> fields;
     for (char delimiter : c.delimiters) {
@@ -115,7 +115,8 @@ TEST(ReadFieldTest, Cases) {
 }
 
 TEST(ReadFieldTest, StoresNulInsideAFieldAndWritesNothingAfterItsEnd) {
-  std::istringstream in(std::string("a\0b,", 4));
+  const std::string input("a\0b,", 4);
+  StringSource in(input);
   SheetStream sheet(in);
   char buffer[kFieldBufferSize];
   std::memset(buffer, '#', sizeof buffer);
@@ -124,7 +125,7 @@ TEST(ReadFieldTest, StoresNulInsideAFieldAndWritesNothingAfterItsEnd) {
 }
 
 TEST(ReadFieldTest, FailedStreamOnlyClearsTheFirstByte) {
-  std::istringstream in("online\n");
+  StringSource in("online\n");
   SheetStream sheet(in);
   char buffer[kFieldBufferSize];
   BufferCleaner(buffer);
@@ -135,7 +136,8 @@ TEST(ReadFieldTest, FailedStreamOnlyClearsTheFirstByte) {
 }
 
 TEST(ReadFieldTest, FiftyCharactersNeverOverrunTheBuffer) {
-  std::istringstream in(std::string(200, 'z') + ",");
+  const std::string input = std::string(200, 'z') + ",";
+  StringSource in(input);
   SheetStream sheet(in);
   char guarded[kFieldBufferSize + 1];
   guarded[kFieldBufferSize] = '!';

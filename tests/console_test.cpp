@@ -46,7 +46,7 @@ TEST(FatalStopDeathTest, ExitsWithStatusOneWhetherAKeyCameOrInputEnded) {
         {
           CountingKeys keys(keys_available);
           std::ostringstream out;
-          FatalStop({"a"}, out, keys);
+          FatalStop(Status::Stop({"a"}), out, keys);
         },
         testing::ExitedWithCode(1), "")
         << keys_available << " keys";
@@ -59,7 +59,8 @@ TEST(FatalStopDeathTest, WritesEachLineWithItsNulBytes) {
       {
         CountingKeys keys(0);
         std::ofstream out(path, std::ios::binary);
-        FatalStop({std::string("12\0\0 A B", 8), "second"}, out, keys);
+        FatalStop(Status::Stop({std::string("12\0\0 A B", 8), "second"}), out,
+                  keys);
       },
       testing::ExitedWithCode(1), "");
   std::ifstream in(path, std::ios::binary);
@@ -70,12 +71,12 @@ TEST(FatalStopDeathTest, WritesEachLineWithItsNulBytes) {
 }
 
 TEST(ConsoleLinesTest, OpenAndWriteFailures) {
-  EXPECT_EQ(CouldNotFindLines("STATIONS.DB"),
+  EXPECT_EQ(CouldNotFind("STATIONS.DB").lines(),
             (std::vector<std::string>{
                 "ERROR could not find STATIONS.DB file!",
                 "Verify that file is in same directory with program.",
                 "Program exiting to allow user to correct."}));
-  EXPECT_EQ(CouldNotWriteLines("STATIONS.csv"),
+  EXPECT_EQ(CouldNotWrite("STATIONS.csv").lines(),
             (std::vector<std::string>{
                 "ERROR could not write STATIONS.csv file!",
                 "Verify that file is in same directory with program.",

@@ -110,7 +110,7 @@ TEST(ExportToolTest, MissingDatabaseStopsAndLeavesTheSheetAlone) {
     ScratchDir dir;
     if (sheet_exists) dir.Write("STATIONS.csv", "old sheet\r\n");
     ToolRun run = RunTool(dir, "R");
-    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB")));
+    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.DB")));
     EXPECT_EQ(run.exit_code, 1);
     if (sheet_exists) {
       EXPECT_EQ(dir.Read("STATIONS.csv"), "old sheet\r\n");
@@ -124,7 +124,7 @@ TEST(ExportToolTest, DatabaseThatIsADirectoryCannotBeOpened) {
   ScratchDir dir;
   ASSERT_EQ(mkdir(dir.PathOf("STATIONS.DB").c_str(), 0755), 0);
   ToolRun run = RunTool(dir, "R");
-  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB")));
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.DB")));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"STATIONS.DB"});
 }
@@ -133,7 +133,7 @@ TEST(ExportToolTest, PauseTakesOneKeyThenTheProgramEnds) {
   ScratchDir dir;
   // The E is taken by the pause, not by the menu: no "Exiting Program".
   ToolRun run = RunTool(dir, "RE");
-  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB")));
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.DB")));
   EXPECT_EQ(run.exit_code, 1);
 }
 
@@ -142,7 +142,7 @@ TEST(ExportToolTest, SheetThatIsADirectoryCannotBeOpened) {
   dir.Write("STATIONS.DB", ValidDatabase());
   ASSERT_EQ(mkdir(dir.PathOf("STATIONS.csv").c_str(), 0755), 0);
   ToolRun run = RunTool(dir, "R");
-  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.csv")));
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.csv")));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Names(), kSheetNames);
 }
@@ -153,7 +153,7 @@ TEST(ExportToolTest, ReadOnlySheetCannotBeOpened) {
   dir.Write("STATIONS.csv", "read only\r\n");
   chmod(dir.PathOf("STATIONS.csv").c_str(), 0444);
   ToolRun run = RunTool(dir, "R", {.unprivileged = true});
-  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.csv")));
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.csv")));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.csv"), "read only\r\n");
   EXPECT_EQ(dir.Names(), kSheetNames);
@@ -167,7 +167,7 @@ TEST(ExportToolTest, WriteThatFailsPartWayLeavesTheOldSheet) {
     if (sheet_exists) dir.Write("STATIONS.csv", "old sheet\r\n");
     ToolRun run = RunTool(dir, "R", {.file_size = 20000});
     EXPECT_EQ(run.out, kMenu + kExportRun +
-                           FatalStopText(CouldNotWriteLines("STATIONS.csv")));
+                           FatalStopText(CouldNotWrite("STATIONS.csv")));
     EXPECT_EQ(run.exit_code, 1);
     if (sheet_exists) {
       EXPECT_EQ(dir.Read("STATIONS.csv"), "old sheet\r\n");

@@ -113,7 +113,10 @@ TEST_F(FileReplacerTest, FolderNamedBeyondAscii) {
   EXPECT_EQ(bytes, "records");
   auto input = OpenInput("STATIONS.DB");
   ASSERT_NE(input, nullptr);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*input), {}), "records");
+  char read[16];
+  EXPECT_EQ(input->Read(read, sizeof read), 7);
+  EXPECT_EQ(std::string(read, 7), "records");
+  EXPECT_EQ(input->Read(read, sizeof read), 0);
   input.reset();
   fs::current_path(before);
   std::ifstream file(folder / "STATIONS.DB", std::ios::binary);

@@ -24,6 +24,10 @@ std::string FatalStopText(const std::vector<std::string>& lines) {
   return text + "Press any key to continue . . . \n";
 }
 
+std::string FatalStopText(const Status& stop) {
+  return FatalStopText(stop.lines());
+}
+
 StationRecord MakeStation(int index, std::string_view user_id,
                           std::string_view label1, std::string_view label2,
                           char bed1, char bed2) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "console.h"
 #include "stationrecord.h"
 
 // A record with the given character fields (copied byte for byte) and the
@@ -21,6 +22,7 @@ extern const char kMenu[];
 
 // What a fatal stop with these lines shows, its pause prompt included.
 std::string FatalStopText(const std::vector<std::string>& lines);
+std::string FatalStopText(const Status& stop);
 
 // The bytes of a record.
 std::string BytesOf(const StationRecord& record);

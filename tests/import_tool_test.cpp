@@ -171,7 +171,7 @@ TEST(ImportToolTest, DatabaseThatIsADirectoryCannotBeOpened) {
   dir.Write("STATIONS.csv", ValidSheet());
   ASSERT_EQ(mkdir(dir.PathOf("STATIONS.DB").c_str(), 0755), 0);
   ToolRun run = RunTool(dir, "W");
-  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB")));
+  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.DB")));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Names(), kBothFiles);
 }
@@ -184,7 +184,7 @@ TEST(ImportToolTest, WriteThatFailsPartWayLeavesTheOldDatabase) {
     if (database_exists) dir.Write("STATIONS.DB", kOldDatabase);
     ToolRun run = RunTool(dir, "W", {.file_size = 50000});
     EXPECT_EQ(run.out, kMenu + kImportRun +
-                           FatalStopText(CouldNotWriteLines("STATIONS.DB")));
+                           FatalStopText(CouldNotWrite("STATIONS.DB")));
     EXPECT_EQ(run.exit_code, 1);
     if (database_exists) {
       EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);

@@ -99,7 +99,7 @@ TEST(NeighboursTest, ConversionsAtOnceNeverLoseOrMixAFile) {
       const std::string& file = i % 2 ? "STATIONS.csv" : "STATIONS.DB";
       const std::string done = kMenu + (i % 2 ? kExportRun : kImportRun) +
                                kMenu + "Exiting Program\n";
-      const std::string refused = kMenu + FatalStopText(BusyLines(file));
+      const std::string refused = kMenu + FatalStopText(Busy(file));
       ASSERT_TRUE(runs[i].out == done || runs[i].out == refused)
           << "run " << i << " of round " << round << ":\n"
           << runs[i].out << "\nstandard error: " << runs[i].err;
@@ -166,7 +166,7 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
   dir.Write("STATIONS.csv", "old\r\n");
   live = std::make_unique<LiveRun>(dir);
   ToolRun refused = RunTool(dir, "R");
-  EXPECT_EQ(refused.out, kMenu + FatalStopText(BusyLines("STATIONS.csv")));
+  EXPECT_EQ(refused.out, kMenu + FatalStopText(Busy("STATIONS.csv")));
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.csv"), "old\r\n");
   EXPECT_EQ(dir.Names(), kBothFiles);
@@ -222,7 +222,7 @@ TEST(NeighboursTest, FileHeldOpenByASpreadsheetProgramStopsTheConversion) {
       WindowsHolder spreadsheet(dir.PathOf(c.file));
       run = RunTool(dir, c.key);
     }
-    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines(c.file)))
+    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind(c.file)))
         << c.key;
     EXPECT_EQ(run.exit_code, 1) << c.key;
     EXPECT_EQ(dir.Read(c.file), "held by another program") << c.key;
@@ -289,7 +289,7 @@ TEST(NeighboursTest, ReadOnlyFolderIsRefusedBeforeTheWipingLine) {
     chmod(dir.PathOf("STATIONS.csv").c_str(), 0666);
     chmod(dir.path().c_str(), 0555);
     ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
-    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFindLines(c.file)))
+    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind(c.file)))
         << c.key;
     EXPECT_EQ(run.exit_code, 1) << c.key;
     EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;

@@ -213,7 +213,7 @@ TEST(TerminalTest, FatalStopWaitsForOneKeyAndRestoresTheMode) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
   EXPECT_TRUE(tool.WaitFor("continue . . . \r\n"));
   EXPECT_EQ(tool.screen(),
-            OnScreen(kMenu + FatalStopText(CouldNotFindLines("STATIONS.DB"))));
+            OnScreen(kMenu + FatalStopText(CouldNotFind("STATIONS.DB"))));
   EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
 }
 

@@ -33,8 +33,7 @@ std::string Sheet(int count, const std::map<int, std::string>& replaced = {}) {
 }
 
 std::vector<std::string> Report(const std::string& sheet) {
-  std::istringstream in(sheet);
-  return FindDuplicateReport(in);
+  return UserIdCheck(ReadSheet(sheet)).lines();
 }
 
 std::vector<std::string> Expected(int i, int j, const std::string& key_i,

@@ -20,10 +20,10 @@ struct Import {
 };
 
 Import ImportSheet(const std::string& sheet) {
-  std::istringstream in(sheet);
   std::ostringstream console;
+  ConsoleImportReport report(console);
   Import result;
-  ImportStations(in, result.db, console);
+  ImportStations(ReadSheet(sheet), result.db, report);
   result.console = console.str();
   return result;
 }

@@ -1,0 +1,101 @@
+// The process on a POSIX system: the signal handlers that remove an
+// interrupted run's temporary file and put the terminal back.
+
+#include <limits.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "process.h"
+
+namespace {
+
+// Written only with the ending signals held (see SignalsHeld), read by the
+// handlers.
+char g_interrupt_file[PATH_MAX];
+volatile sig_atomic_t g_interrupt_file_set = 0;
+void (*volatile g_restore)() = nullptr;
+
+void OnEndingSignal(int sig) {
+  if (g_restore != nullptr) g_restore();
+  if (g_interrupt_file_set) unlink(g_interrupt_file);
+  // Die of the same signal, so the parent sees what ended us.
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// The signals that end the process from outside, which a handler may meet
+// at any moment (SIGABRT too: kill -ABRT, and abort() unblocks it itself),
+// and those that a fault raises in the process itself.
+constexpr int kOutsideSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+sigset_t OutsideSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kOutsideSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// Leaves alone a signal that was ignored when we started (nohup, a
+// background job of a non-interactive shell).
+void Handle(int sig) {
+  struct sigaction old = {};
+  sigaction(sig, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction action = {};
+  action.sa_handler = OnEndingSignal;
+  action.sa_mask = OutsideSignals();
+  sigaction(sig, &action, nullptr);
+}
+
+// Keeps the ending signals from running their handler while the name is
+// half written.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t ending = OutsideSignals();
+    sigprocmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
+std::vector<std::string> StartProgram(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void SetUpProcess() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // A closed standard output and a file-size limit become failed writes,
+  // which the conversions handle, instead of ending the process part way.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  for (int sig : kOutsideSignals) Handle(sig);
+  for (int sig : kFaultSignals) Handle(sig);
+}
+
+void RestoreOnEndingSignal(void (*restore)()) {
+  SignalsHeld held;
+  g_restore = restore;
+}
+
+void RemoveOnInterrupt(const char* path) {
+  SignalsHeld held;
+  g_interrupt_file_set = 0;
+  if (path == nullptr || strlen(path) >= sizeof g_interrupt_file) return;
+  strcpy(g_interrupt_file, path);
+  g_interrupt_file_set = 1;
+}
+
+void CreateRemovedOnInterrupt(const std::function<std::string()>& create) {
+  SignalsHeld held;
+  std::string name = create();
+  if (!name.empty()) RemoveOnInterrupt(name.c_str());
+}
