@@ -2,6 +2,7 @@
 
 #include "check.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,12 +16,12 @@ namespace {
 // W would do is said only of a sheet that could be read.
 int Report(const std::vector<Finding>& findings, bool sheet_read,
            std::ostream& out) {
-  int errors = 0;
+  int errors = 0, warnings = 0;
   for (const Finding& finding : findings) {
     out << FindingLine(finding) << '\n';
-    errors += finding.error;
+    // "and N more like it" stands for N findings.
+    (finding.error ? errors : warnings) += std::max(finding.hidden, 1);
   }
-  const int warnings = static_cast<int>(findings.size()) - errors;
   out << kSheetFile << ": ";
   if (findings.empty()) {
     out << "no errors, no warnings: W imports it as it stands" << std::endl;

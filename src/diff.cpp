@@ -9,10 +9,11 @@
 #include <iostream>
 #include <memory>
 
+#include "fieldrules.h"
 #include "files.h"
 #include "findings.h"
 #include "stationrecord.h"
-#include "writestationsdb.h"
+#include "useridcheck.h"
 
 namespace {
 
@@ -87,10 +88,13 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
   std::vector<std::string> lines;
   changed = 0;
   SilentImportReport silent;
+  const Placement placement = PlaceLines(sheet);
   for (int index = 0; index < kRecordCount; ++index) {
     const char* old_bytes = db.data() + size_t{kRecordSize} * index;
+    const int line =
+        placement.refused_line < 0 ? placement.line_of[index] : index;
     const StationRecord new_record =
-        ImportRecord(sheet.lines[index], index, silent);
+        ImportRecord(sheet.lines[line], index, silent);
     const char* new_bytes = reinterpret_cast<const char*>(&new_record);
     if (std::memcmp(old_bytes, new_bytes, kRecordSize) == 0) continue;
     StationRecord old_record;

@@ -13,7 +13,7 @@
 
 // The lines that tell how the 512 records of `db` (exactly kDatabaseSize
 // bytes) differ from those that W would write from `sheet`, station by
-// station, and how many stations would change.
+// station (each line where W puts it), and how many stations would change.
 std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                                    int& changed);
 

@@ -3,185 +3,292 @@
 #include "findings.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <set>
+#include <map>
 #include <utility>
 
+#include "fieldrules.h"
 #include "stationrecord.h"
 #include "useridcheck.h"
-#include "writestationsdb.h"
 
 namespace {
+
+// Findings of one kind past this many are summed up in one line.
+constexpr int kFindingsOfAKind = 20;
+
+class Findings {
+ public:
+  void Add(int line, bool error, std::string kind, std::string text) {
+    findings_.push_back(
+        {line, error, std::move(text), kSheetFile, std::move(kind)});
+  }
+  std::vector<Finding>& all() { return findings_; }
+
+ private:
+  std::vector<Finding> findings_;
+};
 
 // The import's defaults, each as a warning on its line.
 class FindingsReport : public ImportReport {
  public:
-  explicit FindingsReport(std::vector<Finding>& findings)
-      : findings_(findings) {}
-  void Defaulted(int index, DefaultedField field, std::string_view typed,
+  explicit FindingsReport(Findings& findings) : findings_(findings) {}
+  void Defaulted(int, DefaultedField field, std::string_view typed,
                  std::string_view replacement) override {
-    findings_.push_back({index + 1, false,
-                         std::string(FieldName(field)) + " " + Quoted(typed) +
-                             " is replaced by the default " +
-                             std::string(replacement)});
+    const std::string name(MessageOf(field).name);
+    findings_.Add(line_, false, name,
+                  name + " " + Quoted(typed) + " is replaced by the default " +
+                      std::string(replacement));
   }
   void RecordDone(int) override {}
+  void set_line(int line) { line_ = line; }
 
  private:
-  std::vector<Finding>& findings_;
+  Findings& findings_;
+  int line_ = 0;
 };
 
-// A sorted sheet, or a line put in or taken out, shows as port and position
-// numbers that are another line's.
-void CheckPlace(const SheetLine& line, int index, std::vector<Finding>& out) {
-  const std::string port = std::to_string(PortOf(index) + 1);
-  const std::string position = std::to_string(PositionOf(index));
-  std::string_view shown_port = line.fields[kPortColumn].text;
-  std::string_view shown_position = line.fields[kPositionColumn].text;
-  if (shown_port == port && shown_position == position) return;
-  std::string text = "columns 1 and 2 name port " + Quoted(shown_port) +
-                     ", position " + Quoted(shown_position) +
-                     ", but this line is the station on port " + port +
-                     ", position " + position;
-  int p = 0, q = 0;
-  if (std::sscanf(std::string(shown_port).c_str(), "%d", &p) == 1 &&
-      std::sscanf(std::string(shown_position).c_str(), "%d", &q) == 1 &&
-      std::to_string(p) == shown_port && std::to_string(q) == shown_position &&
-      p >= 1 && p <= kPortCount && q >= 0 && q < kPortPositions) {
-    text += " (W puts it there; its numbers name line " +
-            std::to_string(IndexOf(p - 1, q) + 1) + ")";
+// A whole sheet that is no sheet of stations as W reads it: one finding
+// that names the cause, in place of the thousands it would cause.
+bool WholeSheetProblem(const Sheet& sheet, Findings& out) {
+  const SheetLine& first = sheet.lines[0];
+  if (!first.present) return false;
+  const std::string_view text = first.fields[kPortColumn].text;
+  bool one_field = true;
+  for (int column = 1; column < kFieldsPerLine; ++column) {
+    one_field = one_field && first.fields[column].length == 0;
   }
-  out.push_back({index + 1, false, text});
+  const auto problem = [&out](std::string text) {
+    out.Add(1, true, "sheet", std::move(text));
+    return true;
+  };
+  if (one_field && text.find(';') != std::string_view::npos) {
+    return problem(
+        "the fields are separated by ';', not ',' (as spreadsheet programs "
+        "save CSV in many countries): save it again as CSV with ',' as the "
+        "field separator, or export it again with R");
+  }
+  if (one_field && text.find('\t') != std::string_view::npos) {
+    return problem(
+        "the fields are separated by tabs, not ',': save it again as CSV "
+        "(comma-separated values), or export it again with R");
+  }
+  if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
+    return problem(
+        "this is a zip file (a spreadsheet program's own format, such as "
+        ".xlsx), not comma-separated text: save it again as CSV");
+  }
+  if (one_field && std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+      })) {
+    return problem(
+        "this is not comma-separated text: save it again as CSV, or export "
+        "it again with R");
+  }
+  const bool header = ShownNumber(text) < 0 && !UpToNul(text).empty() &&
+                      sheet.lines[1].present && InOwnPlace(sheet.lines[1], 0) &&
+                      !sheet.lines[1].fields[kPortColumn].text.empty();
+  if (header) {
+    return problem("line 1 is a header line (" + Quoted(UpToNul(text)) +
+                   ", ...), and W would take it for the first station: "
+                   "remove it");
+  }
+  return false;
 }
 
-// What W cuts without a word: a UserId past 4, a label past 16, any field
-// past 49 characters; and what it misreads: extra fields, other letters.
-void CheckLengths(const SheetLine& line, int index, std::vector<Finding>& out) {
-  const int number = index + 1;
+// What W keeps of a field other than what was typed, without a message.
+void CheckField(const SheetLine& line, int number, Findings& out) {
   for (int column = 0; column < kFieldsPerLine; ++column) {
     const SheetField& field = line.fields[column];
+    const std::string name = "column " + std::to_string(column + 1);
     if (field.length > kMaxFieldLength) {
-      out.push_back({number, false,
-                     "column " + std::to_string(column + 1) + " has " +
-                         std::to_string(field.length) +
-                         " characters; W reads only the first 49"});
+      out.Add(number, false, "long field",
+              name + " has " + std::to_string(field.length) +
+                  " characters; W reads only the first 49");
+    }
+    if (column >= kUserIdColumn && !field.text.empty() &&
+        field.text.front() == '"') {
+      out.Add(number, false, "quotes",
+              name + " " + Quoted(field.text) +
+                  " is in double quotes, which W keeps as part of it");
+    }
+    // A label keeps its NUL bytes; the others end at the first.
+    const bool label = column == kLabel1Column || column == kLabel2Column;
+    if (column >= kUserIdColumn && !label &&
+        field.text.find('\0') != std::string_view::npos) {
+      out.Add(number, false, "NUL",
+              name + " " + Quoted(field.text) +
+                  " holds a NUL byte; W ignores it and all after it");
     }
   }
   const SheetField& id = line.fields[kUserIdColumn];
-  if (id.length > static_cast<size_t>(kUserIdSize)) {
-    out.push_back({number, false,
-                   "UserId " + Quoted(id.text) +
-                       " is longer than 4 characters; W keeps " +
-                       Quoted(id.text.substr(0, kUserIdSize))});
+  if (UpToNul(id.text).size() > static_cast<size_t>(kUserIdSize)) {
+    out.Add(number, false, "long UserId",
+            "UserId " + Quoted(id.text) +
+                " is longer than 4 characters; W keeps " +
+                Quoted(id.text.substr(0, kUserIdSize)));
   }
   for (int column : {kLabel1Column, kLabel2Column}) {
     const SheetField& label = line.fields[column];
-    if (label.length > static_cast<size_t>(kLabelSize)) {
-      out.push_back(
-          {number, false,
-           std::string(column == kLabel1Column ? "Label1 " : "Label2 ") +
-               Quoted(label.text) + " is longer than 16 characters; W keeps " +
-               Quoted(label.text.substr(0, kLabelSize))});
+    if (label.text.size() <= static_cast<size_t>(kLabelSize)) continue;
+    const bool split = (label.text[kLabelSize] & 0xC0) == 0x80;
+    out.Add(number, false, "long label",
+            std::string(column == kLabel1Column ? "Label1 " : "Label2 ") +
+                Quoted(label.text) + " is longer than 16 characters; W keeps " +
+                Quoted(label.text.substr(0, kLabelSize)) +
+                (split ? ", cut in the middle of a UTF-8 character" : ""));
+  }
+  for (int column : {kBed1Column, kBed2Column}) {
+    const std::string_view bed = UpToNul(line.fields[column].text);
+    if (bed.size() > 1 && IsDigitOrLetter(bed[0])) {
+      out.Add(number, false, "long bed",
+              std::string(column == kBed1Column ? "Bed1 " : "Bed2 ") +
+                  Quoted(bed) + " has more than one character; W keeps " +
+                  Quoted(bed.substr(0, 1)));
     }
   }
-  std::string_view letters = line.fields[kLetterColumn].text;
+  const std::string_view letters = UpToNul(line.fields[kLetterColumn].text);
   if (letters.find(kFieldSeparator) != std::string_view::npos) {
-    out.push_back({number, false,
-                   "more than 12 fields (a comma inside a label?); W reads "
-                   "the rest of the line as letters: " +
-                       Quoted(letters)});
+    out.Add(number, false, "extra fields",
+            "more than 12 fields (a comma inside a label?); W reads the rest "
+            "of the line as letters: " +
+                Quoted(letters));
   } else if (std::any_of(letters.begin(), letters.end(),
                          [](char c) { return LetterBit(c) == 0; })) {
-    out.push_back({number, false,
-                   "letters " + Quoted(letters) +
-                       " hold characters other than A to P, which W passes "
-                       "over"});
+    out.Add(number, false, "letters",
+            "letters " + Quoted(letters) +
+                " hold characters other than A to P, which W passes over");
   }
 }
 
-// The key of the record that W writes.
-StationKey WrittenKey(const StationRecord& record) {
-  StationKey key;
-  std::memcpy(key.user_id, record.UserId, kUserIdSize);
-  key.bed1 = record.Bed1[0];
-  key.bed2 = record.Bed2[0];
-  return key;
+bool SameStation(const StationKey& a, const StationKey& b) {
+  return std::memcmp(a.user_id, b.user_id, kUserIdSize) == 0 && ShareABed(a, b);
 }
 
-void CheckDuplicates(const Sheet& sheet,
-                     const std::vector<StationRecord>& records,
-                     std::vector<Finding>& out) {
+// Duplicates as typed, then those that only W's storing makes: the first
+// kFindingsOfAKind pairs (by first line, then second) and how many more.
+void CheckDuplicates(const Sheet& sheet, const Placement& placement,
+                     Findings& out) {
   std::vector<StationKey> typed, written;
-  for (int i = 0; i < kRecordCount; ++i) {
-    typed.push_back(TypedKey(sheet.lines[i]));
-    written.push_back(WrittenKey(records[i]));
-  }
-  const auto refused = DuplicatePairs(typed);
-  for (const auto& [i, j] : refused) {
+  LineKeys(sheet, placement, typed, written);
+  int told = 0, more = 0, last_line = 0;
+  const auto tell = [&](int i, int j, std::string text) {
     if (!sheet.lines[i].present && !sheet.lines[j].present) {
-      continue;  // Told as a short sheet.
+      return;  // Told as a short sheet.
     }
+    if (told == kFindingsOfAKind) {
+      ++more;
+      return;
+    }
+    ++told;
+    last_line = j + 1;
+    out.Add(j + 1, true, "duplicate", std::move(text));
+  };
+  for (const auto& [i, j] : DuplicatePairs(typed)) {
     const char bed = SharedBed(typed[i], typed[j]);
-    out.push_back(
-        {j + 1, true,
+    tell(i, j,
          "duplicate of line " + std::to_string(i + 1) + ": UserId " +
              Quoted(UpToNul(std::string_view(typed[i].user_id, kUserIdSize))) +
-             " and bed " + Quoted(std::string_view(&bed, 1))});
+             " and bed " + Quoted(std::string_view(&bed, 1)));
   }
-  const std::set<std::pair<int, int>> told(refused.begin(), refused.end());
   for (const auto& [i, j] : DuplicatePairs(written)) {
-    if (told.count({i, j}) != 0) continue;
+    if (SameStation(typed[i], typed[j])) continue;  // Told above.
     const char bed = SharedBed(written[i], written[j]);
-    out.push_back(
-        {j + 1, false,
-         "W would store UserId " +
+    tell(i, j,
+         "duplicate of line " + std::to_string(i + 1) +
+             " once W stores them: UserId " +
              Quoted(std::string_view(written[i].user_id, kUserIdSize)) +
-             " with bed " + Quoted(std::string_view(&bed, 1)) +
-             " as for line " + std::to_string(i + 1) +
-             ": a duplicate that W lets through"});
+             " and bed " + Quoted(std::string_view(&bed, 1)));
   }
+  if (more > 0) {
+    out.Add(last_line, true, "duplicates summed up",
+            "and " + std::to_string(more) + " more like it");
+    out.all().back().hidden = more;
+  }
+}
+
+// Keeps the first kFindingsOfAKind findings of each kind, in line order, and
+// sums up the rest of a kind in one line where its next one would stand.
+std::vector<Finding> Bounded(std::vector<Finding> findings) {
+  std::stable_sort(
+      findings.begin(), findings.end(),
+      [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  std::map<std::string, int> seen;
+  std::vector<Finding> kept;
+  for (const Finding& finding : findings) {
+    const int count = ++seen[finding.kind];
+    if (count <= kFindingsOfAKind) kept.push_back(finding);
+  }
+  for (const auto& [kind, count] : seen) {
+    if (count <= kFindingsOfAKind) continue;
+    const auto first =
+        std::find_if(findings.begin(), findings.end(),
+                     [&kind = kind, n = 0](const Finding& f) mutable {
+                       return f.kind == kind && ++n == kFindingsOfAKind + 1;
+                     });
+    Finding more = *first;
+    more.text =
+        "and " + std::to_string(count - kFindingsOfAKind) + " more like it";
+    more.hidden = count - kFindingsOfAKind;
+    kept.push_back(more);
+  }
+  std::stable_sort(
+      kept.begin(), kept.end(),
+      [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  return kept;
 }
 
 }  // namespace
 
 std::vector<Finding> SheetFindings(const Sheet& sheet) {
-  std::vector<Finding> findings;
-  std::vector<StationRecord> records;
-  FindingsReport report(findings);
-  SilentImportReport silent;
-  for (int index = 0; index < kRecordCount; ++index) {
-    const SheetLine& line = sheet.lines[index];
-    // A missing line is told once, as a short sheet, not field by field.
-    if (line.present) {
-      CheckPlace(line, index, findings);
-      CheckLengths(line, index, findings);
+  Findings out;
+  if (WholeSheetProblem(sheet, out)) return out.all();
+  Placement placement = PlaceLines(sheet);
+  if (placement.refused_line >= 0) {
+    for (int k = 0; k < kRecordCount; ++k) {
+      const SheetLine& line = sheet.lines[k];
+      if (!InOwnPlace(line, k)) {
+        out.Add(k + 1, true, "place",
+                "columns 1 and 2 name port " +
+                    Quoted(UpToNul(line.fields[kPortColumn].text)) +
+                    ", position " +
+                    Quoted(UpToNul(line.fields[kPositionColumn].text)) +
+                    ", but this line is the station on port " +
+                    std::to_string(PortOf(k) + 1) + ", position " +
+                    std::to_string(PositionOf(k)) +
+                    "; W refuses a sheet whose lines are neither each in "
+                    "its place nor each station's once");
+      }
+      placement.line_of[k] = k;  // The rest is judged line by line.
     }
-    records.push_back(ImportRecord(
-        line, index,
-        line.present ? static_cast<ImportReport&>(report) : silent));
   }
-  CheckDuplicates(sheet, records, findings);
+  FindingsReport report(out);
+  SilentImportReport silent;
+  for (int station = 0; station < kRecordCount; ++station) {
+    const int k = placement.line_of[station];
+    const SheetLine& line = sheet.lines[k];
+    // A missing line is told once, as a short sheet, not field by field.
+    if (line.present) CheckField(line, k + 1, out);
+    report.set_line(k + 1);
+    ImportRecord(line, station,
+                 line.present ? static_cast<ImportReport&>(report) : silent);
+  }
+  CheckDuplicates(sheet, placement, out);
   const std::string lines = std::to_string(sheet.line_count);
   if (sheet.line_count < kRecordCount - 1) {
-    findings.push_back({sheet.line_count + 1, true,
-                        "the sheet ends after " + lines +
-                            " lines: W refuses a sheet of fewer than 511, "
-                            "whose missing stations all read as the same "
-                            "empty station"});
+    out.Add(sheet.line_count + 1, true, "short",
+            "the sheet ends after " + lines +
+                " lines: W refuses a sheet of fewer than 511, whose missing "
+                "stations all read as the same empty station");
   } else if (sheet.line_count == kRecordCount - 1) {
-    findings.push_back({kRecordCount, false,
-                        "the sheet ends after 511 lines: W gives the last "
-                        "station every default"});
+    out.Add(kRecordCount, false, "short",
+            "the sheet ends after 511 lines: W gives the last station every "
+            "default");
   }
   if (sheet.more_lines) {
-    findings.push_back(
-        {kRecordCount + 1, false, "lines after line 512, which W never reads"});
+    out.Add(kRecordCount + 1, false, "more",
+            "lines after line 512, which W never reads");
   }
-  std::stable_sort(
-      findings.begin(), findings.end(),
-      [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  return findings;
+  return Bounded(std::move(out.all()));
 }
 
 std::string FindingLine(const Finding& finding) {

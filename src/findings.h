@@ -15,14 +15,18 @@ struct Finding {
   bool error;  // W refuses the sheet; otherwise a warning.
   std::string text;
   std::string file = kSheetFile;  // The file it concerns.
+  std::string kind = "";          // Findings of one kind are summed up.
+  int hidden = 0;  // For "and N more like it": N, counted in the summary.
 };
 
-// Every finding of the sheet, in line order. Errors: the duplicates that W's
-// check refuses, a sheet too short for it. Warnings: each field that W
-// replaces by a default (by the import's own rules), duplicates that only
-// W's padding, cutting or defaults make, a line whose port and position are
-// another place's, fields that W cuts, extra fields, letters that are not
-// A to P, a sheet of 511 lines, lines after the 512th.
+// Every finding of the sheet, in line order. Errors: what W refuses (a
+// sheet that is not comma-separated text or starts with a header line, lines
+// out of their places, duplicates as typed or as W would store them, a sheet
+// too short). Warnings: every other change W makes to what was typed: each
+// field that W replaces by a default (by the import's own rules), fields
+// that W cuts or reads only up to a NUL byte, quotes W keeps, extra fields,
+// letters that are not A to P, a sheet of 511 lines, lines after the 512th.
+// Past 20 findings of one kind, the rest are one "and N more like it".
 std::vector<Finding> SheetFindings(const Sheet& sheet);
 
 // A finding as a `FILE:LINE: error: TEXT` line; one of line 0, which

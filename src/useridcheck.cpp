@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "fieldrules.h"
+
 namespace {
 
 std::string KeyLine(const StationKey& key) {
@@ -28,6 +30,97 @@ StationKey TypedKey(const SheetLine& line) {
   key.bed1 = bed1.empty() ? '\0' : bed1[0];
   key.bed2 = bed2.empty() ? '\0' : bed2[0];
   return key;
+}
+
+StationKey WrittenKey(const StationRecord& record) {
+  StationKey key;
+  std::memcpy(key.user_id, record.UserId, kUserIdSize);
+  key.bed1 = record.Bed1[0];
+  key.bed2 = record.Bed2[0];
+  return key;
+}
+
+int ShownNumber(std::string_view text) {
+  text = UpToNul(text);
+  if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) {
+    return -1;
+  }
+  int number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+bool InOwnPlace(const SheetLine& line, int index) {
+  const std::string_view port = UpToNul(line.fields[kPortColumn].text);
+  const std::string_view position = UpToNul(line.fields[kPositionColumn].text);
+  return (port.empty() || ShownNumber(port) == PortOf(index) + 1) &&
+         (position.empty() || ShownNumber(position) == PositionOf(index));
+}
+
+namespace {
+
+// The station that columns 1 and 2 of `line` name, or -1.
+int NamedStation(const SheetLine& line) {
+  const int port = ShownNumber(line.fields[kPortColumn].text);
+  const int position = ShownNumber(line.fields[kPositionColumn].text);
+  if (port < 1 || port > kPortCount || position < 0 ||
+      position >= kPortPositions) {
+    return -1;
+  }
+  return IndexOf(port - 1, position);
+}
+
+}  // namespace
+
+Placement PlaceLines(const Sheet& sheet) {
+  Placement placement;
+  int misplaced = -1;
+  for (int k = 0; k < kRecordCount && misplaced < 0; ++k) {
+    placement.line_of[k] = k;
+    if (!InOwnPlace(sheet.lines[k], k)) misplaced = k;
+  }
+  if (misplaced < 0) return placement;
+  std::fill(std::begin(placement.line_of), std::end(placement.line_of), -1);
+  for (int k = 0; k < kRecordCount; ++k) {
+    const int station = NamedStation(sheet.lines[k]);
+    if (station < 0 || placement.line_of[station] >= 0) {
+      placement.refused_line = misplaced;
+      return placement;
+    }
+    placement.line_of[station] = k;
+  }
+  return placement;
+}
+
+Status RefusedPlace(const Sheet& sheet, int line) {
+  const SheetLine& l = sheet.lines[line];
+  return Status::Stop(
+      {"ERROR line " + std::to_string(line + 1) + " of " + kSheetFile +
+           " names port \"" + std::string(UpToNul(l.fields[kPortColumn].text)) +
+           "\", position \"" +
+           std::string(UpToNul(l.fields[kPositionColumn].text)) +
+           "\", but it is the station on port " +
+           std::to_string(PortOf(line) + 1) + ", position " +
+           std::to_string(PositionOf(line)),
+       "Put the lines in the order of columns 1 and 2, remove any added line, "
+       "and try again.",
+       std::string(kExitingLine)});
+}
+
+void LineKeys(const Sheet& sheet, const Placement& placement,
+              std::vector<StationKey>& typed,
+              std::vector<StationKey>& written) {
+  typed.resize(kRecordCount);
+  written.resize(kRecordCount);
+  SilentImportReport silent;
+  for (int station = 0; station < kRecordCount; ++station) {
+    const int k = placement.line_of[station];
+    typed[k] = TypedKey(sheet.lines[k]);
+    written[k] = WrittenKey(ImportRecord(sheet.lines[k], station, silent));
+  }
 }
 
 std::vector<std::pair<int, int>> DuplicatePairs(
@@ -62,15 +155,24 @@ std::vector<std::pair<int, int>> DuplicatePairs(
   return pairs;
 }
 
-Status UserIdCheck(const Sheet& sheet) {
-  std::vector<StationKey> keys;
-  keys.reserve(sheet.lines.size());
-  for (const SheetLine& line : sheet.lines) keys.push_back(TypedKey(line));
-  const std::vector<std::pair<int, int>> first = DuplicatePairs(keys, 1);
+Status UserIdCheck(const Sheet& sheet, const Placement& placement) {
+  if (placement.refused_line >= 0) {
+    return RefusedPlace(sheet, placement.refused_line);
+  }
+  std::vector<StationKey> typed, written;
+  LineKeys(sheet, placement, typed, written);
+  std::vector<std::pair<int, int>> first = DuplicatePairs(typed, 1);
+  for (const auto& pair : DuplicatePairs(written, 1)) {
+    if (first.empty() || pair < first.front()) first = {pair};
+  }
   if (first.empty()) return Status::Done();
   const auto [i, j] = first.front();
   return Status::Stop(
       {"ERROR duplicate UserId/Bed combination in record " +
            std::to_string(i + 1) + " with record " + std::to_string(j + 1),
-       KeyLine(keys[i]), KeyLine(keys[j]), std::string(kExitingLine)});
+       KeyLine(typed[i]), KeyLine(typed[j]), std::string(kExitingLine)});
+}
+
+Status UserIdCheck(const Sheet& sheet) {
+  return UserIdCheck(sheet, PlaceLines(sheet));
 }

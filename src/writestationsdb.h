@@ -8,45 +8,10 @@
 #include <string_view>
 
 #include "console.h"
+#include "fieldrules.h"
 #include "sheet.h"
 #include "stationrecord.h"
-
-// The fields that the import replaces by a default when their text has no
-// meaning, named as its messages name them.
-enum class DefaultedField {
-  kUserId,
-  kBed1,
-  kBed2,
-  kOnLine,
-  kPriority,
-  kPrivacy,
-  kPagingEnabled
-};
-inline constexpr int kDefaultedFieldCount = 7;
-
-// The name of the field in the import's messages: "UserId", "Bed1", ...
-std::string_view FieldName(DefaultedField field);
-
-// Where the import tells what it does, record by record.
-class ImportReport {
- public:
-  virtual ~ImportReport() = default;
-  // Record `index` (from 0) took `replacement` (as the sheet would show it:
-  // "8100", "1", "offline") in place of the field's text `typed`.
-  virtual void Defaulted(int index, DefaultedField field,
-                         std::string_view typed,
-                         std::string_view replacement) = 0;
-  // Record `index` has been converted, after any Defaulted() of it.
-  virtual void RecordDone(int index) = 0;
-};
-
-// Tells nothing: for callers that want only the records.
-class SilentImportReport : public ImportReport {
- public:
-  void Defaulted(int, DefaultedField, std::string_view,
-                 std::string_view) override {}
-  void RecordDone(int) override {}
-};
+#include "useridcheck.h"
 
 // The import's console: one message line per defaulted field, and a "."
 // after each record, with no line end.
@@ -61,15 +26,14 @@ class ConsoleImportReport : public ImportReport {
   std::ostream& console_;
 };
 
-// The record that line `index` of the sheet becomes: bytes 0 to 3 and 5 to
-// 53 from the line, the rest from the default record. Each bad field takes
-// its default and is told to `report`, in column order.
-StationRecord ImportRecord(const SheetLine& line, int index,
-                           ImportReport& report);
+// The 512 records of `sheet`, in station order, appended to `db`: each
+// station made of the line that `placement` puts there. A bad field never
+// stops the conversion.
+void ImportStations(const Sheet& sheet, const Placement& placement,
+                    std::string& db, ImportReport& report);
 
-// The 512 records of `sheet`, one per line, in line order, appended to `db`.
-// A station's number, port and position follow from its line's place. A bad
-// field never stops the conversion.
+// The same with the lines placed by PlaceLines(); a sheet whose lines
+// cannot be placed is taken line by line.
 void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report);
 
 // The whole of key W on the files in the working directory: reads

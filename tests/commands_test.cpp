@@ -21,33 +21,6 @@ ToolRun Command(const ScratchDir& dir, const std::vector<std::string>& args) {
   return RunToolWithArguments(dir, "", args);
 }
 
-// `sheet` with some columns (counted from 1) of line `number` replaced.
-std::string EditLine(const std::string& sheet, int number,
-                     const std::map<int, std::string>& columns) {
-  std::vector<std::string> fields;
-  std::string line = SplitLines(sheet)[number - 1];
-  for (size_t start = 0;;) {
-    size_t comma = line.find(',', start);
-    fields.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  for (const auto& [column, text] : columns) fields[column - 1] = text;
-  std::string edited;
-  for (const std::string& field : fields) edited += field + ",";
-  edited.back() = '\r';
-  return ReplaceLines(sheet, {{number, edited + "\n"}});
-}
-
-// A field of ValidSheet(), without the NUL bytes that end a short label.
-std::string Field(int number, int column) {
-  std::string line = SplitLines(ValidSheet())[number - 1];
-  size_t start = 0;
-  for (int i = 1; i < column; ++i) start = line.find(',', start) + 1;
-  std::string field = line.substr(start, line.find(',', start) - start);
-  return field.substr(0, field.find('\0'));
-}
-
 TEST(CommandLineTest, HelpVersionAndUsageErrors) {
   struct Case {
     std::vector<std::string> args;
@@ -199,151 +172,6 @@ std::string Summary(int errors, int warnings, bool refused) {
 const std::string kClean =
     "STATIONS.csv: no errors, no warnings: W imports it as it stands\n";
 
-TEST(CheckCommandTest, EachFindingAloneAndTogether) {
-  const std::string v = ValidSheet();
-  const std::string long_label(60, 'x');
-  struct Case {
-    const char* name;
-    std::string sheet;
-    std::string findings;  // The lines before the summary.
-    int errors, warnings, exit_code;
-  };
-  const Case cases[] = {
-      {"a clean sheet", v, "", 0, 0, 0},
-      {"a short UserId is padded without a word", EditLine(v, 5, {{3, "Z7"}}),
-       "", 0, 0, 0},
-      {"a token in other case", EditLine(v, 5, {{8, "Online"}}),
-       "STATIONS.csv:5: warning: OnLine \"Online\" is replaced by the default "
-       "offline\n",
-       0, 1, 1},
-      {"every field that takes a default, with the value as typed",
-       EditLine(v, 7,
-                {{3, "12-4"},
-                 {6, ""},
-                 {7, "\x01"},
-                 {9, "Pers Attn"},
-                 {10, "private "},
-                 {11, "paging"}}),
-       "STATIONS.csv:7: warning: UserId \"12-4\" is replaced by the default "
-       "8106\n"
-       "STATIONS.csv:7: warning: Bed1 \"\" is replaced by the default 1\n"
-       "STATIONS.csv:7: warning: Bed2 \"\\x01\" is replaced by the default 2\n"
-       "STATIONS.csv:7: warning: Priority \"Pers Attn\" is replaced by the "
-       "default routine\n"
-       "STATIONS.csv:7: warning: Privacy \"private \" is replaced by the "
-       "default non-private\n"
-       "STATIONS.csv:7: warning: PagingEnabled \"paging\" is replaced by the "
-       "default paging enabled\n",
-       0, 6, 1},
-      {"a duplicate that W refuses",
-       EditLine(EditLine(v, 5, {{3, "ZZ01"}, {6, "A"}}), 9,
-                {{3, "ZZ01"}, {7, "A"}}),
-       "STATIONS.csv:9: error: duplicate of line 5: UserId \"ZZ01\" and bed "
-       "\"A\"\n",
-       1, 0, 2},
-      {"a duplicate only once W pads the UserIds",
-       EditLine(EditLine(v, 5, {{3, "2Z"}, {6, "A"}}), 9,
-                {{3, "002Z"}, {6, "A"}}),
-       "STATIONS.csv:9: warning: W would store UserId \"002Z\" with bed \"A\" "
-       "as for line 5: a duplicate that W lets through\n",
-       0, 1, 1},
-      {"a duplicate only once W cuts the UserIds and defaults the beds",
-       EditLine(EditLine(v, 5, {{3, "ZZ123"}, {6, "#"}, {7, "Y"}}), 9,
-                {{3, "ZZ12"}, {6, "%"}, {7, "X"}}),
-       "STATIONS.csv:5: warning: UserId \"ZZ123\" is longer than 4 "
-       "characters; W keeps \"ZZ12\"\n"
-       "STATIONS.csv:5: warning: Bed1 \"#\" is replaced by the default 1\n"
-       "STATIONS.csv:9: warning: Bed1 \"%\" is replaced by the default 1\n"
-       "STATIONS.csv:9: warning: W would store UserId \"ZZ12\" with bed \"1\" "
-       "as for line 5: a duplicate that W lets through\n",
-       0, 4, 1},
-      {"two lines swapped, as a sort does",
-       ReplaceLines(
-           v, {{5, SplitLines(v)[5] + "\r\n"}, {6, SplitLines(v)[4] + "\r\n"}}),
-       "STATIONS.csv:5: warning: columns 1 and 2 name port \"1\", position "
-       "\"5\", but this line is the station on port 1, position 4 (W puts it "
-       "there; its numbers name line 6)\n"
-       "STATIONS.csv:6: warning: columns 1 and 2 name port \"1\", position "
-       "\"4\", but this line is the station on port 1, position 5 (W puts it "
-       "there; its numbers name line 5)\n",
-       0, 2, 1},
-      {"a header line",
-       "PORT,POS,ID,L1,L2,B1,B2,ON,PRIO,PRIV,PAGE,LETTERS\r\n" +
-           v.substr(0, v.rfind("\r\n", v.size() - 3) + 2),
-       "", 0, 0, 0},  // Filled in below: too many to spell out.
-      {"a label cut to 16", EditLine(v, 3, {{4, "EAST WING ROOM 12A"}}),
-       "STATIONS.csv:3: warning: Label1 \"EAST WING ROOM 12A\" is longer "
-       "than 16 characters; W keeps \"EAST WING ROOM 1\"\n",
-       0, 1, 1},
-      {"a field past 49 characters", EditLine(v, 3, {{5, long_label}}),
-       "STATIONS.csv:3: warning: column 5 has 60 characters; W reads only "
-       "the first 49\n"
-       "STATIONS.csv:3: warning: Label2 \"" +
-           std::string(49, 'x') +
-           "\" is longer than 16 characters; W keeps \"" +
-           std::string(16, 'x') + "\"\n",
-       0, 2, 1},
-      {"a comma inside a label",
-       EditLine(v, 2, {{4, "WARD 2, ROOM 7"}, {5, "16CharLabelBlank"}}), "", 0,
-       0, 0},  // Filled in below.
-      {"letters that are not A to P", EditLine(v, 2, {{12, "ABZ"}}),
-       "STATIONS.csv:2: warning: letters \"ABZ\" hold characters other than "
-       "A to P, which W passes over\n",
-       0, 1, 1},
-      {"511 lines", v.substr(0, v.rfind("\r\n", v.size() - 3) + 2),
-       "STATIONS.csv:512: warning: the sheet ends after 511 lines: W gives "
-       "the last station every default\n",
-       0, 1, 1},
-      {"500 lines", SheetLines(500),
-       "STATIONS.csv:501: error: the sheet ends after 500 lines: W refuses a "
-       "sheet of fewer than 511, whose missing stations all read as the same "
-       "empty station\n",
-       1, 0, 2},
-      {"lines after line 512", v + "more\r\n",
-       "STATIONS.csv:513: warning: lines after line 512, which W never "
-       "reads\n",
-       0, 1, 1},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    dir.Write("STATIONS.csv", c.sheet);
-    dir.Write("STATIONS.DB", "untouched");
-    ToolRun run = Command(dir, {"check"});
-    const std::string name = c.name;
-    if (name == "a header line") {
-      // Every line is a station's place further down.
-      EXPECT_EQ(run.exit_code, 1);
-      EXPECT_EQ(run.out.find("STATIONS.csv:1: warning: columns 1 and 2 name "
-                             "port \"PORT\", position \"POS\""),
-                0u);
-      EXPECT_NE(run.out.find("STATIONS.csv:512: warning: columns 1 and 2 name "
-                             "port \"8\", position \"62\", but this line is "
-                             "the station on port 8, position 63 (W puts it "
-                             "there; its numbers name line 511)\n"),
-                std::string::npos);
-    } else if (name == "a comma inside a label") {
-      EXPECT_EQ(run.exit_code, 1);
-      EXPECT_NE(run.out.find("STATIONS.csv:2: warning: more than 12 fields (a "
-                             "comma inside a label?); W reads the rest of the "
-                             "line as letters: \""),
-                std::string::npos)
-          << run.out;
-      EXPECT_EQ(SplitLines(run.out).size(), 1u) << "only line 2 suffers";
-    } else {
-      EXPECT_EQ(run.out, c.findings + (c.errors + c.warnings == 0
-                                           ? kClean
-                                           : Summary(c.errors, c.warnings,
-                                                     c.errors > 0)))
-          << c.name;
-      EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    }
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(dir.Read("STATIONS.DB"), "untouched") << c.name;
-    EXPECT_EQ(dir.Read("STATIONS.csv"), c.sheet) << c.name;
-    EXPECT_EQ(dir.Names(), kBothFiles) << c.name;
-  }
-}
-
 TEST(CheckCommandTest, FindingsTogetherComeInLineOrder) {
   std::string sheet = EditLine(ValidSheet(), 9, {{3, "ZZ01"}, {6, "A"}});
   sheet = EditLine(sheet, 2, {{12, "ABZ"}});
@@ -441,7 +269,7 @@ TEST(DiffCommandTest, NothingToChangeSortedSheetAndOtherBytes) {
   EXPECT_EQ(same.out, "0 of 512 stations would change\n");
   EXPECT_EQ(same.exit_code, 0);
 
-  // A sheet sorted backwards puts every station in another's place.
+  // A sheet sorted backwards: W puts each line where columns 1 and 2 say.
   std::vector<std::string> lines = SplitLines(ValidSheet());
   std::string reversed;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
@@ -450,13 +278,8 @@ TEST(DiffCommandTest, NothingToChangeSortedSheetAndOtherBytes) {
   dir.Write("STATIONS.DB", ValidDatabase());
   dir.Write("STATIONS.csv", reversed);
   ToolRun sorted = Command(dir, {"diff"});
-  EXPECT_EQ(sorted.exit_code, 1);
-  const std::string all = "512 of 512 stations would change\n";
-  ASSERT_GT(sorted.out.size(), all.size());
-  EXPECT_EQ(sorted.out.substr(sorted.out.size() - all.size()), all);
-  EXPECT_EQ(sorted.out.find("line 1 (port 1, position 0): UserId: \"" +
-                            Field(1, 3) + "\" -> \"" + Field(512, 3) + "\"\n"),
-            0u);
+  EXPECT_EQ(sorted.out, "0 of 512 stations would change\n");
+  EXPECT_EQ(sorted.exit_code, 0);
 
   // Bytes no column shows: the place and a fixed value.
   std::string db = ValidDatabase();

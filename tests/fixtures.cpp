@@ -139,3 +139,30 @@ std::string ReplaceLines(
   }
   return sheet;
 }
+
+// `sheet` with some columns (counted from 1) of line `number` replaced.
+std::string EditLine(const std::string& sheet, int number,
+                     const std::map<int, std::string>& columns) {
+  std::vector<std::string> fields;
+  std::string line = SplitLines(sheet)[number - 1];
+  for (size_t start = 0;;) {
+    size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  for (const auto& [column, text] : columns) fields[column - 1] = text;
+  std::string edited;
+  for (const std::string& field : fields) edited += field + ",";
+  edited.back() = '\r';
+  return ReplaceLines(sheet, {{number, edited + "\n"}});
+}
+
+// A field of ValidSheet(), without the NUL bytes that end a short label.
+std::string Field(int number, int column) {
+  std::string line = SplitLines(ValidSheet())[number - 1];
+  size_t start = 0;
+  for (int i = 1; i < column; ++i) start = line.find(',', start) + 1;
+  std::string field = line.substr(start, line.find(',', start) - start);
+  return field.substr(0, field.find('\0'));
+}

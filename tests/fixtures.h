@@ -3,6 +3,7 @@
 #ifndef STATIONEDIT_TESTS_FIXTURES_H_
 #define STATIONEDIT_TESTS_FIXTURES_H_
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,13 @@ std::string SheetLines(int count);
 // (which brings its own line end, or none).
 std::string ReplaceLines(std::string sheet,
                          const std::vector<std::pair<int, std::string>>& lines);
+
+// `sheet` with some columns (counted from 1) of line `number` replaced.
+std::string EditLine(const std::string& sheet, int number,
+                     const std::map<int, std::string>& columns);
+
+// A field of ValidSheet(), without the NUL bytes that end a short label.
+std::string Field(int number, int column);
 
 // The bytes of a file of the sample installation in examples/.
 std::string SampleFile(const std::string& name);

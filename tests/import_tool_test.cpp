@@ -124,7 +124,7 @@ struct RefusedCase {
 };
 
 std::string Line(const std::string& id, char bed1, char bed2) {
-  return "1,0," + id + ",L,L," + bed1 + "," + bed2 +
+  return ",," + id + ",L,L," + bed1 + "," + bed2 +
          ",online,routine,private,paging enabled,\r\n";
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 std::string Line(const std::string& user_id, const std::string& bed1,
                  const std::string& bed2) {
-  return "1,0," + user_id + ",LABEL ONE,LABEL TWO," + bed1 + "," + bed2 +
+  return ",," + user_id + ",LABEL ONE,LABEL TWO," + bed1 + "," + bed2 +
          ",online,routine,private,paging enabled,AB\r\n";
 }
 
@@ -87,9 +87,12 @@ const std::vector<DuplicateCase> kCases = {
     {"only the first character of a bed counts",
      Sheet(512, {{10, Line("1234", "AB", "C")}, {20, Line("1234", "D", "A")}}),
      Expected(10, 20, "1234 A C", "1234 D A")},
-    {"12 and 0012 differ",
+    {"12 and 0012 are one UserId once W pads it",
      Sheet(512, {{10, Line("12", "A", "B")}, {20, Line("0012", "A", "B")}}),
-     {}},
+     Expected(10, 20, std::string("12\0\0 A B", 8), "0012 A B")},
+    {"a typed UserId and a bad one that W defaults to it",
+     Sheet(512, {{3, Line("8149", "A", "B")}, {50, Line("#", "1", "A")}}),
+     Expected(3, 50, "8149 A B", std::string("#\0\0\0 1 A", 8))},
     {"12 and 12 with spaces differ",
      Sheet(512, {{10, Line("12", "A", "B")}, {20, Line("12  ", "A", "B")}}),
      {}},
@@ -132,7 +135,7 @@ TEST(FindDuplicateReportTest,
   // A spreadsheet program drops an empty last column from every line.
   std::string sheet;
   for (int line = 1; line <= 512; ++line) {
-    sheet += "1,0,U" + std::to_string(100 + line) +
+    sheet += ",,U" + std::to_string(100 + line) +
              ",L1,L2,A,B,online,routine,private,paging enabled\r\n";
   }
   EXPECT_EQ(Report(sheet), std::vector<std::string>{});

@@ -1,0 +1,146 @@
+// The import's field rules.
+
+#include "fieldrules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// What a status column accepts, and what a bad value becomes.
+struct StatusRule {
+  const StatusTokens& tokens;
+  uint8_t default_value;
+  DefaultedField field;
+};
+
+const StatusRule kOnLineRule = {kOnLineTokens, 0, DefaultedField::kOnLine};
+const StatusRule kPriorityRule = {kPriorityTokens, 0,
+                                  DefaultedField::kPriority};
+const StatusRule kPrivacyRule = {kPrivacyTokens, 0, DefaultedField::kPrivacy};
+const StatusRule kPagingRule = {kPagingTokens, 1,
+                                DefaultedField::kPagingEnabled};
+
+const FieldMessage kMessages[] = {
+    {"UserId", "ERROR in UserId of record #: ", ", UserId set to "},
+    {"Bed1",
+     "ERROR in Bed1 assignment in record #: ", ", setting to default of 1"},
+    {"Bed2",
+     "ERROR in Bed2 assignment in record #: ", ", setting to default of 2"},
+    {"OnLine", "ERROR in OnLine setting in record #: ",
+     ", status automatically set to offline."},
+    {"Priority", "ERROR in Priority setting in record #: ",
+     ", status automatically set to routine."},
+    {"Privacy", "ERROR in Privacy setting in record #: ",
+     ", status automatically set to non-private."},
+    {"PagingEnabled", "Error in PagingEnabled setting in record #: ",
+     ", status automatically set to paging enabled."},
+};
+
+static_assert(std::size(kMessages) == kDefaultedFieldCount);
+
+// '8', the port + 1, and the position as two digits: unique per station.
+void SetDefaultUserId(int index, char (&user_id)[kUserIdSize + 1]) {
+  user_id[0] = '8';
+  user_id[1] = static_cast<char>('1' + PortOf(index));
+  user_id[2] = static_cast<char>('0' + PositionOf(index) / 10);
+  user_id[3] = static_cast<char>('0' + PositionOf(index) % 10);
+}
+
+// A short UserId is filled with '0' on the left: 7 becomes 0007. Only the
+// first four characters before a NUL count; an empty field takes the
+// default.
+void SetUserId(const SheetField& field, int index, StationRecord& record,
+               ImportReport& report) {
+  const std::string_view typed = UpToNul(field.text).substr(0, kUserIdSize);
+  char id[kUserIdSize] = {};
+  if (!typed.empty()) {
+    const size_t pad = kUserIdSize - typed.size();
+    std::memset(id, '0', pad);
+    std::memcpy(id + pad, typed.data(), typed.size());
+  }
+  if (std::all_of(id, id + kUserIdSize, IsDigitOrLetter)) {
+    std::memcpy(record.UserId, id, kUserIdSize);
+  } else {
+    SetDefaultUserId(index, record.UserId);
+    report.Defaulted(index, DefaultedField::kUserId, field.text,
+                     std::string_view(record.UserId, kUserIdSize));
+  }
+  record.UserId[kUserIdSize] = '\0';
+}
+
+// A label is the field's first 16 bytes, NUL bytes included and NUL-filled
+// when shorter; the blank token stands for 16 spaces. Never reported.
+void SetLabel(const SheetField& field, char (&label)[kLabelSize + 1]) {
+  const size_t size = std::min<size_t>(field.text.size(), kLabelSize);
+  std::memcpy(label, field.text.data(), size);
+  std::memset(label + size, 0, kLabelSize + 1 - size);
+  if (std::string_view(label) == kLabelBlankToken) {
+    std::memset(label, ' ', kLabelSize);
+  }
+}
+
+void SetBed(const SheetField& field, char (&bed)[2], char default_bed,
+            DefaultedField name, int index, ImportReport& report) {
+  const char typed = field.text.empty() ? '\0' : field.text[0];
+  if (IsDigitOrLetter(typed)) {
+    bed[0] = typed;
+  } else {
+    bed[0] = default_bed;
+    report.Defaulted(index, name, field.text, std::string_view(bed, 1));
+  }
+  bed[1] = '\0';
+}
+
+// Tokens match exactly: case counts and spaces are not trimmed.
+uint8_t StatusValue(const SheetField& field, const StatusRule& rule, int index,
+                    ImportReport& report) {
+  for (int value = 0; value < rule.tokens.count; ++value) {
+    if (MatchesUpToNul(field.text, rule.tokens.tokens[value])) {
+      return static_cast<uint8_t>(value);
+    }
+  }
+  report.Defaulted(index, rule.field, field.text,
+                   rule.tokens.tokens[rule.default_value]);
+  return rule.default_value;
+}
+
+// Each letter A to P, in either case, sets its bit; all else is passed over.
+uint16_t LetterMaskOf(const SheetField& field) {
+  uint16_t mask = 0;
+  for (char c : UpToNul(field.text)) mask |= LetterBit(c);
+  return mask;
+}
+
+}  // namespace
+
+const FieldMessage& MessageOf(DefaultedField field) {
+  return kMessages[static_cast<int>(field)];
+}
+
+StationRecord ImportRecord(const SheetLine& line, int index,
+                           ImportReport& report) {
+  // Columns 1 and 2, the port and position shown in the sheet, are passed
+  // over: the line's place decides.
+  const SheetField* f = line.fields;
+  StationRecord record;
+  record.StationNumber = static_cast<uint16_t>(index);
+  record.Port = static_cast<uint8_t>(PortOf(index));
+  record.PortPosition = static_cast<uint8_t>(PositionOf(index));
+  SetUserId(f[kUserIdColumn], index, record, report);
+  SetLabel(f[kLabel1Column], record.Label1);
+  SetLabel(f[kLabel2Column], record.Label2);
+  SetBed(f[kBed1Column], record.Bed1, '1', DefaultedField::kBed1, index,
+         report);
+  SetBed(f[kBed2Column], record.Bed2, '2', DefaultedField::kBed2, index,
+         report);
+  record.OnLine = StatusValue(f[kOnLineColumn], kOnLineRule, index, report);
+  record.Priority =
+      StatusValue(f[kPriorityColumn], kPriorityRule, index, report);
+  record.Privacy = StatusValue(f[kPrivacyColumn], kPrivacyRule, index, report);
+  record.PagingEnabled =
+      StatusValue(f[kPagingColumn], kPagingRule, index, report);
+  record.LetterMask = LetterMaskOf(f[kLetterColumn]);
+  return record;
+}

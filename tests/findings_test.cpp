@@ -1,0 +1,221 @@
+// The findings of a sheet: what check reports, read from sheets in memory.
+
+#include "findings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+// The findings as check prints them, one line each.
+std::string FindingsOf(const std::string& sheet) {
+  std::string text;
+  for (const Finding& finding : SheetFindings(ReadSheet(sheet))) {
+    text += FindingLine(finding) + "\n";
+  }
+  return text;
+}
+
+// `sheet` with lines (from 1) `a` and `b` swapped.
+std::string Swapped(const std::string& sheet, int a, int b) {
+  const std::vector<std::string> lines = SplitLines(sheet);
+  return ReplaceLines(sheet,
+                      {{a, lines[b - 1] + "\r\n"}, {b, lines[a - 1] + "\r\n"}});
+}
+
+std::string Reversed(const std::string& sheet) {
+  std::string reversed;
+  const std::vector<std::string> lines = SplitLines(sheet);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    reversed += *line + "\r\n";
+  }
+  return reversed;
+}
+
+TEST(SheetFindingsTest, EachFindingAlone) {
+  const std::string v = ValidSheet();
+  const std::string long_label(60, 'x');
+  const std::string w = "STATIONS.csv:";
+  struct Case {
+    const char* name;
+    std::string sheet;
+    std::string findings;
+  };
+  const Case cases[] = {
+      {"a clean sheet", v, ""},
+      {"a short UserId is padded without a word", EditLine(v, 5, {{3, "Z7"}}),
+       ""},
+      {"a sorted sheet", Reversed(v), ""},
+      {"two lines swapped", Swapped(v, 5, 6), ""},
+      {"a byte order mark before the first field", "\xEF\xBB\xBF" + v, ""},
+      {"an empty line after the last", v + "\r\n\r\n", ""},
+      {"a token in other case", EditLine(v, 5, {{8, "Online"}}),
+       w + "5: warning: OnLine \"Online\" is replaced by the default "
+           "offline\n"},
+      {"every field that takes a default, with the value as typed",
+       EditLine(v, 7,
+                {{3, "12-4"},
+                 {6, ""},
+                 {7, "\x01"},
+                 {9, "Pers Attn"},
+                 {10, "private "},
+                 {11, "paging"}}),
+       w + "7: warning: UserId \"12-4\" is replaced by the default 8106\n" + w +
+           "7: warning: Bed1 \"\" is replaced by the default 1\n" + w +
+           "7: warning: Bed2 \"\\x01\" is replaced by the default 2\n" + w +
+           "7: warning: Priority \"Pers Attn\" is replaced by the default "
+           "routine\n" +
+           w +
+           "7: warning: Privacy \"private \" is replaced by the default "
+           "non-private\n" +
+           w +
+           "7: warning: PagingEnabled \"paging\" is replaced by the default "
+           "paging enabled\n"},
+      {"a duplicate as typed",
+       EditLine(EditLine(v, 5, {{3, "ZZ01"}, {6, "A"}}), 9,
+                {{3, "ZZ01"}, {7, "A"}}),
+       w + "9: error: duplicate of line 5: UserId \"ZZ01\" and bed \"A\"\n"},
+      {"a duplicate once W pads the UserIds",
+       EditLine(EditLine(v, 5, {{3, "2Z"}, {6, "A"}}), 9,
+                {{3, "002Z"}, {6, "A"}}),
+       w + "9: error: duplicate of line 5 once W stores them: UserId "
+           "\"002Z\" and bed \"A\"\n"},
+      {"a duplicate once W cuts the UserIds and defaults the beds",
+       EditLine(EditLine(v, 5, {{3, "ZZ123"}, {6, "#"}, {7, "Y"}}), 9,
+                {{3, "ZZ12"}, {6, "%"}, {7, "X"}}),
+       w +
+           "5: warning: UserId \"ZZ123\" is longer than 4 characters; W "
+           "keeps \"ZZ12\"\n" +
+           w + "5: warning: Bed1 \"#\" is replaced by the default 1\n" + w +
+           "9: warning: Bed1 \"%\" is replaced by the default 1\n" + w +
+           "9: error: duplicate of line 5 once W stores them: UserId "
+           "\"ZZ12\" and bed \"1\"\n"},
+      {"a label cut to 16", EditLine(v, 3, {{4, "EAST WING ROOM 12A"}}),
+       w + "3: warning: Label1 \"EAST WING ROOM 12A\" is longer than 16 "
+           "characters; W keeps \"EAST WING ROOM 1\"\n"},
+      {"a label cut in a UTF-8 character",
+       EditLine(v, 3,
+                {{4, "WARD \xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C"}}),
+       w + "3: warning: Label1 \"WARD \\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C"
+           "\\xC3\\x9C\\xC3\\x9C\" is longer than 16 characters; W keeps "
+           "\"WARD "
+           "\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\", cut in "
+           "the "
+           "middle of a UTF-8 character\n"},
+      {"a field past 49 characters", EditLine(v, 3, {{5, long_label}}),
+       w +
+           "3: warning: column 5 has 60 characters; W reads only the first "
+           "49\n" +
+           w + "3: warning: Label2 \"" + std::string(49, 'x') +
+           "\" is longer than 16 characters; W keeps \"" +
+           std::string(16, 'x') + "\"\n"},
+      {"beds of more than one character",
+       EditLine(v, 4, {{6, "AB"}, {7, "10"}}),
+       w +
+           "4: warning: Bed1 \"AB\" has more than one character; W keeps "
+           "\"A\"\n" +
+           w +
+           "4: warning: Bed2 \"10\" has more than one character; W keeps "
+           "\"1\"\n"},
+      {"a token with a NUL byte",
+       EditLine(v, 4, {{8, std::string("online\0", 7)}}),
+       w + "4: warning: column 8 \"online\\x00\" holds a NUL byte; W ignores "
+           "it and all after it\n"},
+      {"a UserId with a NUL byte",
+       EditLine(v, 4, {{3, std::string("A\0B", 3)}}),
+       w + "4: warning: column 3 \"A\\x00B\" holds a NUL byte; W ignores it "
+           "and all after it\n"},
+      {"a field in double quotes", EditLine(v, 4, {{4, "\"WARD 2\""}}),
+       w + "4: warning: column 4 \"\\\"WARD 2\\\"\" is in double quotes, which "
+           "W keeps as part of it\n"},
+      {"letters that are not A to P", EditLine(v, 2, {{12, "ABZ"}}),
+       w + "2: warning: letters \"ABZ\" hold characters other than A to P, "
+           "which W passes over\n"},
+      {"511 lines", v.substr(0, v.rfind("\r\n", v.size() - 3) + 2),
+       w + "512: warning: the sheet ends after 511 lines: W gives the last "
+           "station every default\n"},
+      {"500 lines", SheetLines(500),
+       w + "501: error: the sheet ends after 500 lines: W refuses a sheet of "
+           "fewer than 511, whose missing stations all read as the same "
+           "empty station\n"},
+      {"lines after line 512", v + "more\r\n",
+       w + "513: warning: lines after line 512, which W never reads\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindingsOf(c.sheet), c.findings) << c.name;
+  }
+}
+
+// A whole-sheet problem is one finding that names the cause, not one per
+// line.
+TEST(SheetFindingsTest, WholeSheetProblemsAreOneFinding) {
+  const std::string v = ValidSheet();
+  std::string semicolons = v, tabs = v;
+  for (char& c : semicolons) c = c == ',' ? ';' : c;
+  for (char& c : tabs) c = c == ',' ? '\t' : c;
+  struct Case {
+    const char* name;
+    std::string sheet;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"semicolons", semicolons, "the fields are separated by ';', not ','"},
+      {"tabs", tabs, "the fields are separated by tabs"},
+      {"a zip file", std::string("PK\x03\x04\x14\0\0\0", 8) + "xl/workbook",
+       "this is a zip file"},
+      {"not text",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10),
+       "this is not comma-separated text"},
+      {"a header line",
+       "PORT,POS,ID,L1,L2,B1,B2,ON,PRIO,PRIV,PAGE,LETTERS\r\n" + v,
+       "line 1 is a header line (\"PORT\", ...)"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Finding> findings = SheetFindings(ReadSheet(c.sheet));
+    ASSERT_EQ(findings.size(), 1u) << c.name;
+    EXPECT_TRUE(findings[0].error) << c.name;
+    EXPECT_EQ(findings[0].line, 1) << c.name;
+    EXPECT_EQ(findings[0].text.find(c.cause), 0u)
+        << c.name << ": " << findings[0].text;
+  }
+}
+
+TEST(SheetFindingsTest, LinesOutOfPlaceAreErrorsSummedUpPastTwenty) {
+  // A deleted line moves every later line up: W refuses the sheet.
+  const std::vector<Finding> findings =
+      SheetFindings(ReadSheet(ReplaceLines(ValidSheet(), {{100, ""}})));
+  std::vector<Finding> place;
+  for (const Finding& f : findings) {
+    if (f.kind == "place") place.push_back(f);
+  }
+  ASSERT_EQ(place.size(), 21u);
+  EXPECT_EQ(FindingLine(place[0]),
+            "STATIONS.csv:100: error: columns 1 and 2 name port \"2\", "
+            "position \"36\", but this line is the station on port 2, "
+            "position 35; W refuses a sheet whose lines are neither each in "
+            "its place nor each station's once");
+  EXPECT_EQ(place[20].line, 120);
+  // Lines 100 to 511 are out of place; the line that is missing is not.
+  EXPECT_EQ(place[20].text, "and 392 more like it");
+  EXPECT_EQ(place[20].hidden, 392);
+}
+
+TEST(SheetFindingsTest, FiveHundredTwelveIdenticalStationsAreQuickAndBounded) {
+  std::string sheet;
+  for (int i = 0; i < 512; ++i) {
+    sheet += ",,AAAA,L,L,A,B,online,routine,private,paging enabled,\r\n";
+  }
+  const std::vector<Finding> findings = SheetFindings(ReadSheet(sheet));
+  ASSERT_EQ(findings.size(), 21u);
+  EXPECT_EQ(findings[0].text,
+            "duplicate of line 1: UserId \"AAAA\" and bed \"A\"");
+  EXPECT_EQ(findings[20].hidden, 512 * 511 / 2 - 20);
+}
+
+}  // namespace
