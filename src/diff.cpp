@@ -149,6 +149,14 @@ int DiffCommand(std::ostream& out) {
     return 2;
   }
 
+  // What W checks before it writes: a database it cannot replace stops it.
+  if (!CanReplace(kDatabaseFile)) {
+    out << kDatabaseFile
+        << ": error: W could not replace it (a folder, not a file, or one "
+           "that may not be written)"
+        << std::endl;
+    return 2;
+  }
   std::string db;
   switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize)) {
     case ReadResult::kCannotOpen:

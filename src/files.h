@@ -27,6 +27,11 @@ ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
 // empty instead of hanging. A read that fails says so.
 std::unique_ptr<ByteSource> OpenInput(const std::string& name);
 
+// Whether a conversion could replace the file `name` (missing or not),
+// by the checks FileReplacer::Prepare() makes, without creating anything: a
+// folder, a FIFO, a read-only file or folder cannot be.
+bool CanReplace(const std::string& name);
+
 // Makes `path` the working directory; false if it cannot.
 bool ChangeDirectory(const std::string& path);
 

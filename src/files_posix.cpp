@@ -184,6 +184,22 @@ std::unique_ptr<ByteSource> OpenInput(const std::string& name) {
   return std::make_unique<FdSource>(fd);
 }
 
+bool CanReplace(const std::string& name) {
+  std::string target = name;
+  if (!FollowLinks(target)) return false;
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0) {
+    return errno == ENOENT &&
+           access(DirectoryOf(target).c_str(), W_OK | X_OK) == 0;
+  }
+  // O_NONBLOCK: a FIFO in the file's place fails instead of hanging.
+  int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular && access(DirectoryOf(target).c_str(), W_OK | X_OK) == 0;
+}
+
 bool ChangeDirectory(const std::string& path) {
   return chdir(path.c_str()) == 0;
 }

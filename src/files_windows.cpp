@@ -207,6 +207,29 @@ std::unique_ptr<ByteSource> OpenInput(const std::string& name) {
   return std::make_unique<HandleSource>(file);
 }
 
+bool CanReplace(const std::string& name) {
+  const std::wstring target = Widen(name);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    const std::wstring folder = SplitPath(target).first;
+    const DWORD folder_attributes =
+        GetFileAttributesW(folder.empty() ? L"." : folder.c_str());
+    return folder_attributes != INVALID_FILE_ATTRIBUTES &&
+           (folder_attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    return false;
+  }
+  HANDLE file =
+      CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+  CloseHandle(file);
+  return disk;
+}
+
 bool ChangeDirectory(const std::string& path) {
   return SetCurrentDirectoryW(Widen(path).c_str()) != 0;
 }

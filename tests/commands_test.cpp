@@ -325,15 +325,28 @@ TEST(DiffCommandTest, MissingOrShortDatabaseAndRefusedOrMissingSheet) {
        {{"STATIONS.DB", ValidDatabase()}},
        "STATIONS.csv: error: could not find STATIONS.csv file\n",
        2},
+      {"a folder where the database is",
+       {{"STATIONS.csv", ValidSheet()}, {"STATIONS.DB/", ""}},
+       "STATIONS.DB: error: W could not replace it (a folder, not a file, or "
+       "one that may not be written)\n",
+       2},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+    for (const auto& [name, bytes] : c.files) {
+      if (name.back() == '/') {
+        ASSERT_EQ(mkdir(dir.PathOf(name).c_str(), 0755), 0);
+      } else {
+        dir.Write(name, bytes);
+      }
+    }
     ToolRun run = Command(dir, {"diff"});
     EXPECT_EQ(run.out, c.out) << c.name;
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
     for (const auto& [name, bytes] : c.files) {
-      EXPECT_EQ(dir.Read(name), bytes) << c.name;
+      if (name.back() != '/') {
+        EXPECT_EQ(dir.Read(name), bytes) << c.name;
+      }
     }
     EXPECT_EQ(dir.Names().size(), c.files.size()) << c.name;
   }

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "fixtures.h"
@@ -183,8 +187,8 @@ TEST(ImportToolTest, WriteThatFailsPartWayLeavesTheOldDatabase) {
     dir.Write("STATIONS.csv", ValidSheet());
     if (database_exists) dir.Write("STATIONS.DB", kOldDatabase);
     ToolRun run = RunTool(dir, "W", {.file_size = 50000});
-    EXPECT_EQ(run.out, kMenu + kImportRun +
-                           FatalStopText(CouldNotWrite("STATIONS.DB")));
+    EXPECT_EQ(run.out,
+              kMenu + kImportRun + FatalStopText(CouldNotWrite("STATIONS.DB")));
     EXPECT_EQ(run.exit_code, 1);
     if (database_exists) {
       EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);
@@ -213,6 +217,142 @@ TEST(ImportToolTest, ManyCyclesLeakNoFileDescriptor) {
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
   EXPECT_EQ(dir.Names(), kBothFiles);
+}
+
+}  // namespace
+
+namespace {
+
+// `sheet` with its lines ordered by the text of column `column` (from 1).
+std::string SortedBy(const std::string& sheet, int column) {
+  std::vector<std::string> lines = SplitLines(sheet);
+  const auto field = [column](const std::string& line) {
+    size_t start = 0;
+    for (int i = 1; i < column; ++i) start = line.find(',', start) + 1;
+    return line.substr(start, line.find(',', start) - start);
+  };
+  std::stable_sort(lines.begin(), lines.end(),
+                   [&](const std::string& a, const std::string& b) {
+                     return field(a) < field(b);
+                   });
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line + "\r\n";
+  return sorted;
+}
+
+// The mistakes people make in a spreadsheet program or an editor: W refuses
+// each before it writes anything, and both files stay as they were.
+TEST(ImportToolTest,
+     SheetWithLinesOutOfPlaceOrDuplicatesAfterPaddingIsRefused) {
+  const std::string v = ValidSheet();
+  const std::string place_hint =
+      "Put the lines in the order of columns 1 and 2, remove any added line, "
+      "and try again.";
+  struct Case {
+    const char* name;
+    std::string sheet;
+    std::vector<std::string> stop;
+  };
+  const Case cases[] = {
+      {"a header line at the top",
+       "PORT,POS,ID,L1,L2,B1,B2,ON,PRIO,PRIV,PAGE,LETTERS\r\n" + v,
+       {"ERROR line 1 of STATIONS.csv names port \"PORT\", position \"POS\", "
+        "but it is the station on port 1, position 0",
+        place_hint, "Program exiting to allow user to correct."}},
+      {"one line deleted in the middle",
+       ReplaceLines(v, {{100, ""}}),
+       {"ERROR line 100 of STATIONS.csv names port \"2\", position \"36\", "
+        "but it is the station on port 2, position 35",
+        place_hint, "Program exiting to allow user to correct."}},
+      {"a line given twice",
+       ReplaceLines(v, {{7, SplitLines(v)[5] + "\r\n"}}),
+       {"ERROR line 7 of STATIONS.csv names port \"1\", position \"5\", but "
+        "it is the station on port 1, position 6",
+        place_hint, "Program exiting to allow user to correct."}},
+      {"12 on the line after 0012, same bed",
+       EditLine(EditLine(v, 20, {{3, "0012"}, {6, "A"}}), 21,
+                {{3, "12"}, {6, "A"}}),
+       {"ERROR duplicate UserId/Bed combination in record 20 with record 21",
+        "0012 A " + Field(20, 7), std::string("12\0\0 A ", 7) + Field(21, 7),
+        "Program exiting to allow user to correct."}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("STATIONS.csv", c.sheet);
+    dir.Write("STATIONS.DB", kOldDatabase);
+    ToolRun run = RunTool(dir, "W");
+    EXPECT_EQ(run.out, kMenu + FatalStopText(c.stop)) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase) << c.name;
+    EXPECT_EQ(dir.Read("STATIONS.csv"), c.sheet) << c.name;
+    EXPECT_EQ(dir.Names(), kBothFiles) << c.name;
+  }
+}
+
+// Sorting the sheet on any column, or swapping lines, changes nothing: each
+// line goes to the station its columns 1 and 2 name.
+TEST(ImportToolTest, SortedSheetImportsToTheSameDatabase) {
+  ScratchDir in_order;
+  in_order.Write("STATIONS.csv", EditLine(ValidSheet(), 3, {{8, "Online"}}));
+  const ToolRun expected = RunTool(in_order, "WE");
+  ASSERT_EQ(in_order.Read("STATIONS.DB"), [] {
+    std::string db = ValidDatabase();
+    db[2 * 196 + 48] = 0;  // The bad token's default, offline.
+    return db;
+  }());
+  for (int column : {5, 3, 9}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.csv",
+              SortedBy(EditLine(ValidSheet(), 3, {{8, "Online"}}), column));
+    ASSERT_TRUE(dir.Read("STATIONS.csv") != in_order.Read("STATIONS.csv"));
+    ToolRun run = RunTool(dir, "WE");
+    EXPECT_EQ(run.out, expected.out) << "sorted on column " << column;
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(dir.Read("STATIONS.DB"), in_order.Read("STATIONS.DB"))
+        << "sorted on column " << column;
+  }
+}
+
+// A disk error while the sheet is read is no end of the sheet: W stops and
+// writes nothing, check and diff say so. The error is injected with strace.
+TEST(ImportToolTest, ReadErrorOfTheSheetStopsTheImport) {
+  if (ToolIsWindows()) GTEST_SKIP() << "strace injects errors on Linux only";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  struct Case {
+    const char* command;
+    std::string out;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"import",
+       "ERROR could not read STATIONS.csv file!\n"
+       "Verify that file is in same directory with program.\n"
+       "Program exiting to allow user to correct.\n",
+       1},
+      {"check",
+       "STATIONS.csv: error: could not read STATIONS.csv file\n"
+       "STATIONS.csv: 1 error, 0 warnings\n",
+       2},
+      {"diff", "STATIONS.csv: error: could not read STATIONS.csv file\n", 2},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("STATIONS.csv", ValidSheet());
+    dir.Write("STATIONS.DB", kOldDatabase);
+    const std::string command =
+        "cd '" + dir.path() +
+        "' && strace -o /dev/null -P STATIONS.csv -e trace=read "
+        "-e inject=read:error=EIO:when=2 '" STATIONEDIT_BINARY "' " +
+        c.command + " >out.txt 2>/dev/null </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.command;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.command;
+    EXPECT_EQ(dir.Read("out.txt"), c.out) << c.command;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase) << c.command;
+    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.command;
+  }
 }
 
 }  // namespace
