@@ -42,11 +42,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Sheet read = ReadSheet(sheet);
   const std::vector<std::string> report = UserIdCheck(read).lines();
   if (!report.empty()) {
+    // A sheet whose lines cannot be placed, or a duplicate pair.
+    if (report.size() == 3) {
+      Check(report[0].rfind("ERROR line ", 0) == 0);
+      Check(PlaceLines(read).refused_line >= 0);
+      return 0;
+    }
     Check(report.size() == 4);
     Check(report[0].rfind("ERROR duplicate UserId/Bed combination in record ",
                           0) == 0);
     Check(report[1].size() == 8 && report[2].size() == 8);
     return 0;
+  }
+  // Every line went to the station its columns 1 and 2 name, or to its own
+  // place where they are empty.
+  const Placement placement = PlaceLines(read);
+  for (int station = 0; station < kRecordCount; ++station) {
+    const SheetLine& line = read.lines[placement.line_of[station]];
+    const int port = ShownNumber(line.fields[kPortColumn].text);
+    const int position = ShownNumber(line.fields[kPositionColumn].text);
+    Check(port < 0 || port == PortOf(station) + 1);
+    Check(position < 0 || position == PositionOf(station));
   }
   std::ostringstream console;
   ConsoleImportReport console_report(console);
@@ -54,11 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImportStations(read, db, console_report);
   Check(db.size() == static_cast<size_t>(kRecordCount) * kRecordSize);
   const StationRecord fresh;
+  std::vector<StationKey> keys;
   for (int i = 0; i < kRecordCount; ++i) {
     StationRecord record;
     std::memcpy(static_cast<void*>(&record), db.data() + i * kRecordSize,
                 kRecordSize);
     CheckRecord(record, i, fresh);
+    keys.push_back(WrittenKey(record));
   }
+  // What W writes holds no duplicate that W itself would refuse next time.
+  Check(DuplicatePairs(keys, 1).empty());
   return 0;
 }

@@ -105,7 +105,7 @@ size_t ReadField(SheetStream& sheet, char* buffer, char delimiter) {
       const char* start = sheet.next_;
       const char* stop = RunEnd(start, sheet.end_, delimiter);
       const size_t run = static_cast<size_t>(stop - start);
-      if (length < kMaxFieldLength) {
+      if (run > 0 && length < kMaxFieldLength) {
         std::memcpy(buffer + length, start,
                     std::min(run, kMaxFieldLength - length));
       }

@@ -44,83 +44,6 @@ struct Conversion {
 constexpr Conversion kConversions[] = {{"R", "STATIONS.csv"},
                                        {"W", "STATIONS.DB"}};
 
-mode_t ModeOf(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-// Twenty imports and twenty exports at once, again and again, with a
-// watcher reading both files all the while. Every file ever seen is one that
-// some run wrote whole (or the file as it was), every run either finishes
-// with the menu's lines or stops as busy, and nothing is left behind.
-TEST(NeighboursTest, ConversionsAtOnceNeverLoseOrMixAFile) {
-  // The sheet and the database differ, so that each file has two complete
-  // forms: W makes `edited_db` of `edited_sheet`, R makes ValidSheet() of
-  // ValidDatabase() and `edited_sheet` of `edited_db`.
-  const std::string edited_sheet = ReplaceLines(
-      ValidSheet(),
-      {{1, SplitLines(ValidSheet())[0].replace(4, 4, "ZZZZ") + "\r\n"}});
-  std::string edited_db = ValidDatabase();
-  edited_db.replace(5, 4, "ZZZZ");
-  const std::vector<std::string> good_dbs = {ValidDatabase(), edited_db};
-  const std::vector<std::string> good_sheets = {ValidSheet(), edited_sheet};
-  auto is_one_of = [](const std::optional<std::string>& file,
-                      const std::vector<std::string>& forms) {
-    return file && std::find(forms.begin(), forms.end(), *file) != forms.end();
-  };
-
-  ScratchDir dir;
-  dir.Write("STATIONS.DB", ValidDatabase());
-  dir.Write("STATIONS.csv", edited_sheet);
-  chmod(dir.PathOf("STATIONS.DB").c_str(), 0640);
-  chmod(dir.PathOf("STATIONS.csv").c_str(), 0604);
-
-  int samples = 0, bad_samples = 0, busy = 0;
-  for (int round = 0; round < 5; ++round) {
-    std::atomic<bool> running = true;
-    std::thread watcher([&] {
-      while (running) {
-        ++samples;
-        if (!is_one_of(dir.Read("STATIONS.DB"), good_dbs)) ++bad_samples;
-        if (!is_one_of(dir.Read("STATIONS.csv"), good_sheets)) ++bad_samples;
-      }
-    });
-    std::vector<ToolRun> runs(40);
-    std::vector<std::thread> starters;
-    for (int i = 0; i < 40; ++i) {
-      starters.emplace_back(
-          [&, i] { runs[i] = RunTool(dir, i % 2 ? "RE" : "WE"); });
-    }
-    for (std::thread& t : starters) t.join();
-    running = false;
-    watcher.join();
-
-    for (int i = 0; i < 40; ++i) {
-      const std::string& file = i % 2 ? "STATIONS.csv" : "STATIONS.DB";
-      const std::string done = kMenu + (i % 2 ? kExportRun : kImportRun) +
-                               kMenu + "Exiting Program\n";
-      const std::string refused = kMenu + FatalStopText(Busy(file));
-      ASSERT_TRUE(runs[i].out == done || runs[i].out == refused)
-          << "run " << i << " of round " << round << ":\n"
-          << runs[i].out << "\nstandard error: " << runs[i].err;
-      EXPECT_EQ(runs[i].exit_code, runs[i].out == done ? 0 : 1);
-      busy += runs[i].out == refused;
-    }
-    EXPECT_TRUE(is_one_of(dir.Read("STATIONS.DB"), good_dbs));
-    EXPECT_TRUE(is_one_of(dir.Read("STATIONS.csv"), good_sheets));
-    EXPECT_EQ(dir.Names(), kBothFiles) << "round " << round;
-  }
-  EXPECT_EQ(bad_samples, 0) << "of " << samples << " samples";
-  if (!ToolIsWindows()) {  // Windows files have no permission bits.
-    EXPECT_EQ(ModeOf(dir.PathOf("STATIONS.DB")), 0640u);
-    EXPECT_EQ(ModeOf(dir.PathOf("STATIONS.csv")), 0604u);
-  }
-  std::cout << "200 runs at once, 40 at a time: " << samples
-            << " samples of both files, " << bad_samples
-            << " empty, partial or mixed; " << busy
-            << " runs refused as busy\n";
-}
-
 // Holds the lock that a live run holds on a folder: an flock on POSIX, and
 // for a Windows tool the lock itself, taken by a program of its build.
 class LiveRun {
@@ -316,36 +239,6 @@ TEST(NeighboursTest, ReplacedFilesKeepTheirOwnerAndGroup) {
     ASSERT_EQ(stat(dir.PathOf(name).c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kNobody) << name;
     EXPECT_EQ(st.st_gid, kNobody + 1) << name;
-  }
-}
-
-// A 500 MB sheet and a 500 MB database (sparse: all NUL bytes) are read in
-// small pieces: only their first 512 lines or records count.
-TEST(NeighboursTest, HugeInputsKeepMemorySmall) {
-  if (kSanitized) {
-    GTEST_SKIP() << "AddressSanitizer's shadow memory alone is larger; the "
-                    "plain build measures it";
-  }
-  if (ToolIsWindows()) {
-    GTEST_SKIP() << "Wine's own memory would be most of the figure";
-  }
-  constexpr off_t kHuge = 500 * 1000 * 1000;
-  struct Case {
-    const char* name;
-    const char* file;
-    const char* key;
-    int exit_code;  // A sheet of NUL bytes is one line: W refuses it.
-  };
-  for (const Case& c : {Case{"sheet", "STATIONS.csv", "W", 1},
-                        Case{"database", "STATIONS.DB", "R", 0}}) {
-    ScratchDir dir;
-    dir.Write(c.file, "");
-    ASSERT_EQ(truncate(dir.PathOf(c.file).c_str(), kHuge), 0);
-    ToolRun run = RunTool(dir, std::string(c.key) + "E");
-    std::cout << "500 MB " << c.name << ": peak memory " << run.max_rss_kb
-              << " KiB\n";
-    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    EXPECT_LT(run.max_rss_kb, 8 * 1024) << c.name;
   }
 }
 

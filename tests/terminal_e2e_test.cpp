@@ -23,6 +23,12 @@
 
 namespace {
 
+// Why the POSIX terminal's tests skip for stationedit.exe, whose console
+// WindowsConsoleTest tries instead.
+constexpr char kPosixTerminal[] =
+    "the POSIX terminal's key mode and signals; WindowsConsoleTest tries the "
+    "Windows console";
+
 bool SameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -189,6 +195,7 @@ void ExpectKeyMode(const termios& mode) {
 }
 
 TEST(TerminalTest, KeyActsWithoutEnterIsNotEchoedAndTheModeIsRestored) {
+  if (ToolIsWindows()) GTEST_SKIP() << kPosixTerminal;
   ScratchDir dir;
   PtySession tool(dir);
   ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n"));
@@ -202,6 +209,7 @@ TEST(TerminalTest, KeyActsWithoutEnterIsNotEchoedAndTheModeIsRestored) {
 }
 
 TEST(TerminalTest, FatalStopWaitsForOneKeyAndRestoresTheMode) {
+  if (ToolIsWindows()) GTEST_SKIP() << kPosixTerminal;
   ScratchDir dir;  // No STATIONS.DB: R stops.
   PtySession tool(dir);
   ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n"));
@@ -218,6 +226,7 @@ TEST(TerminalTest, FatalStopWaitsForOneKeyAndRestoresTheMode) {
 }
 
 TEST(TerminalTest, EndingSignalsRestoreTheMode) {
+  if (ToolIsWindows()) GTEST_SKIP() << kPosixTerminal;
   struct Case {
     const char* name;
     int signal;
@@ -255,6 +264,7 @@ TEST(TerminalTest, EndingSignalsRestoreTheMode) {
 // letters of menu keys; none of them is one. A lone Esc is ignored too, and
 // an R typed ahead behind them still runs the export.
 TEST(TerminalTest, FunctionAndCursorKeysAreNoMenuKeys) {
+  if (ToolIsWindows()) GTEST_SKIP() << kPosixTerminal;
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
   dir.Write("STATIONS.csv", "the user's edits\r\n");
@@ -394,6 +404,7 @@ bool WaitForState(pid_t pid, char state) {
 }
 
 TEST(TerminalTest, CtrlZRestoresTheModeAndResumingTakesKeysAgain) {
+  if (ToolIsWindows()) GTEST_SKIP() << kPosixTerminal;
   ScratchDir dir;
   PtySession tool(dir, /*job_control=*/true);
   ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n"));

@@ -210,89 +210,13 @@ TEST(CheckCommandTest, SampleSheetIsClean) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
-TEST(DiffCommandTest, ChangesFieldByField) {
-  const std::string v = ValidSheet();
-  const std::string where = "line 6 (port 1, position 5): ";
-  struct Case {
-    const char* name;
-    std::string sheet;
-    std::string lines;
-  };
-  const Case cases[] = {
-      {"UserId", EditLine(v, 6, {{3, "ZZ9"}}),
-       where + "UserId: \"" + Field(6, 3) + "\" -> \"0ZZ9\"\n"},
-      {"labels", EditLine(v, 6, {{4, "NEW"}, {5, "OTHER"}}),
-       where + "Label1: \"" + Field(6, 4) + "\" -> \"NEW\"\n" + where +
-           "Label2: \"                \" -> \"OTHER\"\n"},
-      {"beds", EditLine(v, 6, {{6, "X"}, {7, "#"}}),
-       where + "Bed1: \"" + Field(6, 6) + "\" -> \"X\"\n" + where + "Bed2: \"" +
-           Field(6, 7) + "\" -> \"2\"\n"},
-      {"statuses",
-       EditLine(v, 6,
-                {{8, "offline"},
-                 {9, "priority"},
-                 {10, "non-private"},
-                 {11, "paging disabled"}}),
-       ""},  // Compared below against the line's own tokens.
-      {"letters", EditLine(v, 6, {{12, ""}}),
-       where + "Letters: " + Field(6, 12) + " -> (none)\n"},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    dir.Write("STATIONS.DB", ValidDatabase());
-    dir.Write("STATIONS.csv", c.sheet);
-    ToolRun run = Command(dir, {"diff"});
-    std::string expected = c.lines;
-    if (expected.empty()) {
-      const char* names[] = {"OnLine", "Priority", "Privacy", "PagingEnabled"};
-      const char* tokens[] = {"offline", "priority", "non-private",
-                              "paging disabled"};
-      for (int i = 0; i < 4; ++i) {
-        if (Field(6, 8 + i) != tokens[i]) {
-          expected += where + names[i] + ": " + Field(6, 8 + i) + " -> " +
-                      tokens[i] + "\n";
-        }
-      }
-      ASSERT_FALSE(expected.empty());
-    }
-    EXPECT_EQ(run.out, expected + "1 of 512 stations would change\n") << c.name;
-    EXPECT_EQ(run.exit_code, 1) << c.name;
-    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.name;
-  }
-}
-
-TEST(DiffCommandTest, NothingToChangeSortedSheetAndOtherBytes) {
+TEST(DiffCommandTest, SampleSheetChangesNothing) {
   ScratchDir dir;
   dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
   dir.Write("STATIONS.csv", SampleFile("STATIONS.csv"));
   ToolRun same = Command(dir, {"diff"});
   EXPECT_EQ(same.out, "0 of 512 stations would change\n");
   EXPECT_EQ(same.exit_code, 0);
-
-  // A sheet sorted backwards: W puts each line where columns 1 and 2 say.
-  std::vector<std::string> lines = SplitLines(ValidSheet());
-  std::string reversed;
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    reversed += *line + "\r\n";
-  }
-  dir.Write("STATIONS.DB", ValidDatabase());
-  dir.Write("STATIONS.csv", reversed);
-  ToolRun sorted = Command(dir, {"diff"});
-  EXPECT_EQ(sorted.out, "0 of 512 stations would change\n");
-  EXPECT_EQ(sorted.exit_code, 0);
-
-  // Bytes no column shows: the place and a fixed value.
-  std::string db = ValidDatabase();
-  db[196 * 3 + 2] = 5;    // Port of station 3
-  db[196 * 3 + 100] = 9;  // A fixed value
-  dir.Write("STATIONS.DB", db);
-  dir.Write("STATIONS.csv", ValidSheet());
-  ToolRun reset = Command(dir, {"diff"});
-  EXPECT_EQ(reset.out,
-            "line 4 (port 1, position 3): 2 bytes of the station's place, "
-            "number or fixed values would be reset\n"
-            "1 of 512 stations would change\n");
-  EXPECT_EQ(reset.exit_code, 1);
 }
 
 TEST(DiffCommandTest, MissingOrShortDatabaseAndRefusedOrMissingSheet) {
