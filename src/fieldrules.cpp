@@ -53,7 +53,7 @@ void SetDefaultUserId(int index, char (&user_id)[kUserIdSize + 1]) {
 // default.
 void SetUserId(const SheetField& field, int index, StationRecord& record,
                ImportReport& report) {
-  const std::string_view typed = UpToNul(field.text).substr(0, kUserIdSize);
+  const std::string_view typed = UpToNul(field.text.substr(0, kUserIdSize));
   char id[kUserIdSize] = {};
   if (!typed.empty()) {
     const size_t pad = kUserIdSize - typed.size();
@@ -143,4 +143,15 @@ StationRecord ImportRecord(const SheetLine& line, int index,
       StatusValue(f[kPagingColumn], kPagingRule, index, report);
   record.LetterMask = LetterMaskOf(f[kLetterColumn]);
   return record;
+}
+
+void ImportUserIdAndBeds(const SheetLine& line, int index,
+                         StationRecord& record) {
+  SilentImportReport silent;
+  const SheetField* f = line.fields;
+  SetUserId(f[kUserIdColumn], index, record, silent);
+  SetBed(f[kBed1Column], record.Bed1, '1', DefaultedField::kBed1, index,
+         silent);
+  SetBed(f[kBed2Column], record.Bed2, '2', DefaultedField::kBed2, index,
+         silent);
 }

@@ -99,16 +99,16 @@ bool WholeSheetProblem(const Sheet& sheet, Findings& out) {
 void CheckField(const SheetLine& line, int number, Findings& out) {
   for (int column = 0; column < kFieldsPerLine; ++column) {
     const SheetField& field = line.fields[column];
-    const std::string name = "column " + std::to_string(column + 1);
+    const auto name = [column] { return "column " + std::to_string(column + 1); };
     if (field.length > kMaxFieldLength) {
       out.Add(number, false, "long field",
-              name + " has " + std::to_string(field.length) +
+              name() + " has " + std::to_string(field.length) +
                   " characters; W reads only the first 49");
     }
     if (column >= kUserIdColumn && !field.text.empty() &&
         field.text.front() == '"') {
       out.Add(number, false, "quotes",
-              name + " " + Quoted(field.text) +
+              name() + " " + Quoted(field.text) +
                   " is in double quotes, which W keeps as part of it");
     }
     // A label keeps its NUL bytes; the others end at the first.
@@ -116,7 +116,7 @@ void CheckField(const SheetLine& line, int number, Findings& out) {
     if (column >= kUserIdColumn && !label &&
         field.text.find('\0') != std::string_view::npos) {
       out.Add(number, false, "NUL",
-              name + " " + Quoted(field.text) +
+              name() + " " + Quoted(field.text) +
                   " holds a NUL byte; W ignores it and all after it");
     }
   }

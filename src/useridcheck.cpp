@@ -41,23 +41,26 @@ StationKey WrittenKey(const StationRecord& record) {
 }
 
 int ShownNumber(std::string_view text) {
-  text = UpToNul(text);
-  if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) {
-    return -1;
-  }
   int number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
+  size_t digits = 0;
+  for (; digits < text.size() && text[digits] != '\0'; ++digits) {
+    const char c = text[digits];
+    if (c < '0' || c > '9' || digits == 3 || (digits == 1 && number == 0)) {
+      return -1;
+    }
     number = number * 10 + (c - '0');
   }
-  return number;
+  return digits == 0 ? -1 : number;
 }
 
 bool InOwnPlace(const SheetLine& line, int index) {
-  const std::string_view port = UpToNul(line.fields[kPortColumn].text);
-  const std::string_view position = UpToNul(line.fields[kPositionColumn].text);
-  return (port.empty() || ShownNumber(port) == PortOf(index) + 1) &&
-         (position.empty() || ShownNumber(position) == PositionOf(index));
+  const std::string_view port = line.fields[kPortColumn].text;
+  const std::string_view position = line.fields[kPositionColumn].text;
+  const auto empty = [](std::string_view text) {
+    return text.empty() || text[0] == '\0';
+  };
+  return (empty(port) || ShownNumber(port) == PortOf(index) + 1) &&
+         (empty(position) || ShownNumber(position) == PositionOf(index));
 }
 
 namespace {
@@ -115,35 +118,37 @@ void LineKeys(const Sheet& sheet, const Placement& placement,
               std::vector<StationKey>& written) {
   typed.resize(kRecordCount);
   written.resize(kRecordCount);
-  SilentImportReport silent;
+  StationRecord record;
   for (int station = 0; station < kRecordCount; ++station) {
     const int k = placement.line_of[station];
     typed[k] = TypedKey(sheet.lines[k]);
-    written[k] = WrittenKey(ImportRecord(sheet.lines[k], station, silent));
+    ImportUserIdAndBeds(sheet.lines[k], station, record);
+    written[k] = WrittenKey(record);
   }
 }
 
 std::vector<std::pair<int, int>> DuplicatePairs(
     const std::vector<StationKey>& keys, size_t limit, size_t* count) {
-  // Stations sorted by UserId, then by number: each station's later
-  // namesakes follow it, so only stations of one UserId are compared.
+  // Stations chained by a hash of their UserId, each chain in ascending
+  // order: each station's later namesakes follow it in its chain, so only
+  // stations of one hash are compared.
+  constexpr uint32_t kBuckets = 1024;
   const int n = static_cast<int>(keys.size());
-  std::vector<uint64_t> order(keys.size());
-  for (int i = 0; i < n; ++i) {
+  std::vector<int> head(kBuckets, -1), next(keys.size(), -1);
+  for (int i = n - 1; i >= 0; --i) {
     uint32_t id;
     std::memcpy(&id, keys[i].user_id, sizeof id);
-    order[i] = uint64_t{id} << 32 | static_cast<uint32_t>(i);
+    const uint32_t bucket = (id * 2654435761u) >> 22;  // 10 bits.
+    next[i] = head[bucket];
+    head[bucket] = i;
   }
-  std::sort(order.begin(), order.end());
-  std::vector<int> place(keys.size());
-  for (int k = 0; k < n; ++k) place[static_cast<uint32_t>(order[k])] = k;
-
   std::vector<std::pair<int, int>> pairs;
   for (int i = 0; i < n; ++i) {
-    const uint64_t id = order[place[i]] >> 32;
-    for (int k = place[i] + 1; k < n && order[k] >> 32 == id; ++k) {
-      const int j = static_cast<int>(static_cast<uint32_t>(order[k]));
-      if (!ShareABed(keys[i], keys[j])) continue;
+    for (int j = next[i]; j >= 0; j = next[j]) {
+      if (std::memcmp(keys[i].user_id, keys[j].user_id, kUserIdSize) != 0 ||
+          !ShareABed(keys[i], keys[j])) {
+        continue;
+      }
       if (pairs.size() < limit) pairs.emplace_back(i, j);
       if (count != nullptr) {
         ++*count;
