@@ -1,7 +1,8 @@
 // Any bytes and any sequence of delimiters: the field reader writes the
 // field and one NUL from the start of the buffer and nothing else, within
-// the buffer; no field holds its delimiter or a line end; and a failed
-// stream stays failed.
+// the buffer; no field holds its delimiter or a line end; a failed stream
+// stays failed; and every read gives what the reader's rules, applied one
+// character at a time, give.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "buffercleaner.h"
 
@@ -19,6 +21,47 @@ void Check(bool holds) {
 }
 
 constexpr int kGuard = 16;
+
+// The reader's rules one character at a time: CR LF is one line end, a
+// ',' read also stops before a line end, at most 49 characters are kept.
+struct Reference {
+  std::string_view in;
+  size_t pos = 0;
+  bool at_end = false, failed = false;
+
+  int Peek(size_t* size) const {
+    if (pos >= in.size()) return -1;
+    if (in[pos] == '\r' && pos + 1 < in.size() && in[pos + 1] == '\n') {
+      *size = 2;
+      return '\n';
+    }
+    *size = 1;
+    return static_cast<unsigned char>(in[pos]);
+  }
+
+  std::string Read(char delimiter, size_t* length) {
+    *length = 0;
+    if (at_end || failed) {
+      failed = true;
+      return "";
+    }
+    std::string field;
+    size_t size = 0;
+    int c;
+    while ((c = Peek(&size)) != -1 && c != delimiter && c != '\n') {
+      if (field.size() < kMaxFieldLength) field += static_cast<char>(c);
+      ++*length;
+      pos += size;
+    }
+    if (c == -1) {
+      at_end = true;
+      if (*length == 0) failed = true;
+    } else if (c == delimiter) {
+      pos += size;
+    }
+    return field;
+  }
+};
 
 }  // namespace
 
@@ -32,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // bytes: what a read wrote is what the two buffers then have in common.
   StringSource in_a(text), in_b(text);
   SheetStream a(in_a), b(in_b);
+  Reference reference{text};
   bool was_failed = false;
   for (int read = 0; read < 64; ++read) {
     const char delimiter = (pattern >> (read % 16)) & 1 ? '\n' : ',';
@@ -39,8 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char buffer_b[kFieldBufferSize + kGuard];
     std::memset(buffer_a, 0xA5, sizeof buffer_a);
     std::memset(buffer_b, 0x5A, sizeof buffer_b);
-    ReadField(a, buffer_a, delimiter);
+    const size_t length = ReadField(a, buffer_a, delimiter);
     ReadField(b, buffer_b, delimiter);
+    size_t expected_length = 0;
+    const std::string expected = reference.Read(delimiter, &expected_length);
+    Check(length == expected_length);
+    Check(std::memcmp(buffer_a, expected.data(), expected.size()) == 0 &&
+          buffer_a[expected.size()] == '\0');
+    Check(a.at_end() == reference.at_end && a.failed() == reference.failed);
     size_t written = 0;
     while (written < sizeof buffer_a &&
            buffer_a[written] == buffer_b[written]) {

@@ -70,9 +70,10 @@ uint64_t ZeroBytes(uint64_t word) {
   return (word - kOnes) & ~word & (kOnes * 0x80);
 }
 
-// The first byte from `p` on that is `delimiter`, a line end or a CR, or
-// `end`. Eight bytes a step where it can (the record layout already holds
-// the host to little-endian).
+}  // namespace
+
+// Eight bytes a step where it can (the record layout already holds the host
+// to little-endian).
 const char* RunEnd(const char* p, const char* end, char delimiter) {
   const uint64_t lf = kOnes * '\n', cr = kOnes * '\r';
   const uint64_t stop = kOnes * static_cast<unsigned char>(delimiter);
@@ -87,9 +88,7 @@ const char* RunEnd(const char* p, const char* end, char delimiter) {
   return p;
 }
 
-}  // namespace
-
-size_t ReadField(SheetStream& sheet, char* buffer, char delimiter) {
+size_t ReadFieldSlowly(SheetStream& sheet, char* buffer, char delimiter) {
   if (sheet.at_end() || sheet.failed()) {
     buffer[0] = '\0';
     sheet.SetFailed();

@@ -4,6 +4,7 @@
 #define STATIONEDIT_BUFFERCLEANER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -42,6 +43,7 @@ class SheetStream {
 
  private:
   friend size_t ReadField(SheetStream&, char*, char);
+  friend size_t ReadFieldSlowly(SheetStream&, char*, char);
   static constexpr int kNone = -2;
   static constexpr size_t kBufferSize = 65536;
   int NextByte();  // The next byte from the source, or kEnd.
@@ -72,6 +74,43 @@ void BufferCleaner(char* buffer);
 // read: buffer[0] becomes NUL and the stream is failed. A read that meets the
 // end of the input at once fails the stream as well. Returns the field's
 // length as typed, also where that is more than was stored.
-size_t ReadField(SheetStream& sheet, char* buffer, char delimiter);
+inline size_t ReadField(SheetStream& sheet, char* buffer, char delimiter);
+
+// ReadField() for any field: across refills of the buffer, a CR on its own,
+// a field longer than kMaxFieldLength, the end of the input.
+size_t ReadFieldSlowly(SheetStream& sheet, char* buffer, char delimiter);
+
+// The first byte from `p` on that is `delimiter`, a line end or a CR, or
+// `end`.
+const char* RunEnd(const char* p, const char* end, char delimiter);
+
+// Where the whole field and what ends it (the delimiter, a line end or a CR
+// LF) are at hand in the stream's buffer and the field is at most
+// kMaxFieldLength characters long, as nearly every field of a sheet is,
+// ReadField() reads it here, inline; anything else goes to
+// ReadFieldSlowly(), which starts the read afresh.
+inline size_t ReadField(SheetStream& sheet, char* buffer, char delimiter) {
+  if (sheet.lookahead_ == SheetStream::kNone && !sheet.at_end_ &&
+      !sheet.failed_) {
+    const char* start = sheet.next_;
+    const char* end = sheet.end_;
+    const char* stop = RunEnd(start, end, delimiter);
+    const size_t length = static_cast<size_t>(stop - start);
+    // What ends the field, and how many bytes it takes up: 2 for a CR LF.
+    const size_t end_size = stop == end                          ? 0
+                            : *stop != '\r'                      ? 1
+                            : stop + 1 != end && stop[1] == '\n' ? 2
+                                                                 : 0;
+    if (end_size != 0 && length <= kMaxFieldLength) {
+      if (length > 0) std::memcpy(buffer, start, length);
+      buffer[length] = '\0';
+      const bool taken = delimiter == (end_size == 2 ? '\n' : *stop);
+      sheet.next_ = stop + (taken ? end_size : 0);
+      sheet.taken_ += length + taken;
+      return length;
+    }
+  }
+  return ReadFieldSlowly(sheet, buffer, delimiter);
+}
 
 #endif  // STATIONEDIT_BUFFERCLEANER_H_

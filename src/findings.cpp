@@ -99,7 +99,9 @@ bool WholeSheetProblem(const Sheet& sheet, Findings& out) {
 void CheckField(const SheetLine& line, int number, Findings& out) {
   for (int column = 0; column < kFieldsPerLine; ++column) {
     const SheetField& field = line.fields[column];
-    const auto name = [column] { return "column " + std::to_string(column + 1); };
+    const auto name = [column] {
+      return "column " + std::to_string(column + 1);
+    };
     if (field.length > kMaxFieldLength) {
       out.Add(number, false, "long field",
               name() + " has " + std::to_string(field.length) +
