@@ -83,7 +83,7 @@ std::array<bool, kRecordSize> OtherBytes() {
 }  // namespace
 
 std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
-                                   int& changed) {
+                                   int& changed, int shown) {
   static const std::array<bool, kRecordSize> kOther = OtherBytes();
   std::vector<std::string> lines;
   changed = 0;
@@ -97,6 +97,7 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
         ImportRecord(sheet.lines[line], index, silent);
     const char* new_bytes = reinterpret_cast<const char*>(&new_record);
     if (std::memcmp(old_bytes, new_bytes, kRecordSize) == 0) continue;
+    if (++changed > shown) continue;
     StationRecord old_record;
     std::memcpy(static_cast<void*>(&old_record), old_bytes, kRecordSize);
     const std::string where = "line " + std::to_string(index + 1) + " (port " +
@@ -120,7 +121,6 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                       " of the station's place, number or fixed values "
                       "would be reset");
     }
-    ++changed;
   }
   return lines;
 }
@@ -177,9 +177,17 @@ int DiffCommand(std::ostream& out) {
         << std::endl;
     return 1;
   }
+  // The changes of the first stations in full, so that the answer fits on
+  // a screen whatever the sheet; the count covers them all.
+  constexpr int kShownStations = 20;
   int changed = 0;
-  for (const std::string& line : DiffLines(db, sheet, changed)) {
+  for (const std::string& line :
+       DiffLines(db, sheet, changed, kShownStations)) {
     out << line << '\n';
+  }
+  if (changed > kShownStations) {
+    out << "and " << changed - kShownStations << " more stations like them"
+        << '\n';
   }
   out << changed << " of 512 stations would change" << std::endl;
   return changed > 0 ? 1 : 0;

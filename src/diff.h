@@ -14,8 +14,9 @@
 // The lines that tell how the 512 records of `db` (exactly kDatabaseSize
 // bytes) differ from those that W would write from `sheet`, station by
 // station (each line where W puts it), and how many stations would change.
+// Only the first `shown` stations that would change are told.
 std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
-                                   int& changed);
+                                   int& changed, int shown = kRecordCount);
 
 // The command, on the files in the working directory. Returns 0 when W
 // would change nothing, 1 when it would change something (or write a

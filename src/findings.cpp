@@ -13,8 +13,10 @@
 
 namespace {
 
-// Findings of one kind past this many are summed up in one line.
+// Findings of one kind past this many are summed up in one line, and so are
+// all past this many in all, so that a screen or a console can hold them.
 constexpr int kFindingsOfAKind = 20;
+constexpr size_t kFindingsInAll = 150;
 
 class Findings {
  public:
@@ -236,6 +238,26 @@ std::vector<Finding> Bounded(std::vector<Finding> findings) {
   std::stable_sort(
       kept.begin(), kept.end(),
       [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  if (kept.size() > kFindingsInAll) {
+    // The rest, errors and warnings each in one line after the last kept.
+    const size_t keep = kFindingsInAll - 2;
+    Finding more_errors = kept[keep], more_warnings = more_errors;
+    more_errors.error = true;
+    more_warnings.error = false;
+    more_errors.hidden = more_warnings.hidden = 0;
+    for (size_t i = keep; i < kept.size(); ++i) {
+      (kept[i].error ? more_errors : more_warnings).hidden +=
+          std::max(kept[i].hidden, 1);
+    }
+    kept.resize(keep);
+    for (Finding* more : {&more_errors, &more_warnings}) {
+      if (more->hidden == 0) continue;
+      more->text = "and " + std::to_string(more->hidden) + " more " +
+                   (more->error ? "errors" : "warnings");
+      more->kind = "more";
+      kept.push_back(*more);
+    }
+  }
   return kept;
 }
 

@@ -88,4 +88,18 @@ TEST(DiffLinesTest, SortedSheetChangesNothingAndOtherBytesAreCounted) {
   EXPECT_EQ(changed, 1);
 }
 
+TEST(DiffLinesTest, OnlyTheFirstStationsToChangeAreToldAndAllCounted) {
+  std::string sheet = ValidSheet();
+  for (int line = 1; line <= 30; ++line) {
+    sheet = EditLine(sheet, line, {{5, "NEW " + std::to_string(line)}});
+  }
+  int changed = 0;
+  const std::vector<std::string> lines =
+      DiffLines(ValidDatabase(), ReadSheet(sheet), changed, 20);
+  EXPECT_EQ(changed, 30);
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines.back().rfind("line 20 (port 1, position 19): Label2:", 0),
+            0u);
+}
+
 }  // namespace

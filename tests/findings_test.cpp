@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,25 @@ TEST(SheetFindingsTest, FiveHundredTwelveIdenticalStationsAreQuickAndBounded) {
   EXPECT_EQ(findings[0].text,
             "duplicate of line 1: UserId \"AAAA\" and bed \"A\"");
   EXPECT_EQ(findings[20].hidden, 512 * 511 / 2 - 20);
+}
+
+// Whatever a sheet holds, check's findings fit on a screen and its summary
+// still counts them all.
+TEST(SheetFindingsTest, ASheetBadInEveryFieldStaysUnder200Lines) {
+  std::string sheet;
+  for (int i = 0; i < 512; ++i) {
+    sheet += std::to_string(i / 64 + 1) + "," + std::to_string(i % 64) +
+             ",\"A" + std::string(1, '\0') + "B12345,\"" +
+             std::string(60, 'x') +
+             ",\xC3\xC3\xC3\xC3\xC3\xC3\xC3\xC3\xC3,AB,x,Online" +
+             std::string(1, '\0') + ",x,y,z,Zq,extra\r\n";
+  }
+  const std::vector<Finding> findings = SheetFindings(ReadSheet(sheet));
+  EXPECT_LE(findings.size(), 150u);
+  int told = 0;
+  for (const Finding& finding : findings) told += std::max(finding.hidden, 1);
+  EXPECT_GT(told, 512 * 10);
+  EXPECT_EQ(findings.back().text.rfind("and ", 0), 0u);
 }
 
 }  // namespace
