@@ -164,10 +164,6 @@ void CheckField(const SheetLine& line, int number, Findings& out) {
   }
 }
 
-bool SameStation(const StationKey& a, const StationKey& b) {
-  return std::memcmp(a.user_id, b.user_id, kUserIdSize) == 0 && ShareABed(a, b);
-}
-
 // Duplicates as typed, then those that only W's storing makes: the first
 // kFindingsOfAKind pairs (by first line, then second) and how many more.
 void CheckDuplicates(const Sheet& sheet, const Placement& placement,
@@ -195,7 +191,7 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
              " and bed " + Quoted(std::string_view(&bed, 1)));
   }
   for (const auto& [i, j] : DuplicatePairs(written)) {
-    if (SameStation(typed[i], typed[j])) continue;  // Told above.
+    if (AreDuplicates(typed[i], typed[j])) continue;  // Told above.
     const char bed = SharedBed(written[i], written[j]);
     tell(i, j,
          "duplicate of line " + std::to_string(i + 1) +

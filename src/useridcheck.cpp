@@ -145,10 +145,7 @@ std::vector<std::pair<int, int>> DuplicatePairs(
   std::vector<std::pair<int, int>> pairs;
   for (int i = 0; i < n; ++i) {
     for (int j = next[i]; j >= 0; j = next[j]) {
-      if (std::memcmp(keys[i].user_id, keys[j].user_id, kUserIdSize) != 0 ||
-          !ShareABed(keys[i], keys[j])) {
-        continue;
-      }
+      if (!AreDuplicates(keys[i], keys[j])) continue;
       if (pairs.size() < limit) pairs.emplace_back(i, j);
       if (count != nullptr) {
         ++*count;

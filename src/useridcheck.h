@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -55,6 +56,11 @@ Status RefusedPlace(const Sheet& sheet, int line);
 inline bool ShareABed(const StationKey& a, const StationKey& b) {
   return a.bed1 == b.bed1 || a.bed1 == b.bed2 || a.bed2 == b.bed1 ||
          a.bed2 == b.bed2;
+}
+
+// Whether two stations are a duplicate: the same UserId and a bed in common.
+inline bool AreDuplicates(const StationKey& a, const StationKey& b) {
+  return std::memcmp(a.user_id, b.user_id, kUserIdSize) == 0 && ShareABed(a, b);
 }
 
 // A bed that two stations share.
