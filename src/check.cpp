@@ -39,8 +39,11 @@ int Report(const std::vector<Finding>& findings, bool sheet_read,
 }  // namespace
 
 int CheckCommand(std::ostream& out) {
-  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile);
-  if (in == nullptr) return Report({CannotOpen(kSheetFile)}, false, out);
+  FileProblem problem = FileProblem::kNone;
+  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile, &problem);
+  if (in == nullptr) {
+    return Report({CannotOpen(kSheetFile, problem)}, false, out);
+  }
   const Sheet sheet = ReadSheet(*in);
   if (sheet.read_error) return Report({CannotRead(kSheetFile)}, false, out);
   return Report(SheetFindings(sheet), true, out);

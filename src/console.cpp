@@ -47,6 +47,49 @@ Status SheetNotFoundForCheck(std::string_view file_name) {
   return Status::Stop({ErrorLine("find", file_name), std::string(kVerifyLine)});
 }
 
+std::string CauseLine(std::string_view file_name, FileProblem problem,
+                      bool writing) {
+  const std::string name(file_name);
+  switch (problem) {
+    case FileProblem::kFolder:
+      return name + " is a folder, not a file: move it away, then try again.";
+    case FileProblem::kNotAFile:
+      return name +
+             " is not a plain file (a device, a pipe or a loop of links): "
+             "move it away, then try again.";
+    case FileProblem::kReadOnly:
+      return name + " is read-only: allow changes to it, then try again.";
+    case FileProblem::kNoPermission:
+      return std::string("You may not ") + (writing ? "change " : "read ") +
+             name + ": ask for the right to, then try again.";
+    case FileProblem::kHeldOpen:
+      return name +
+             " is open in another program: close it there, then try again.";
+    case FileProblem::kFolderLocked:
+      return "The folder of " + name +
+             " may not be written: ask for the right to, then try again.";
+    case FileProblem::kNone:
+    case FileProblem::kMissing:
+    case FileProblem::kOther:
+      break;
+  }
+  return std::string(kVerifyLine);
+}
+
+Status CannotRead(std::string_view file_name, FileProblem problem) {
+  if (problem == FileProblem::kMissing) return CouldNotFind(file_name);
+  return Status::Stop({ErrorLine("read", file_name),
+                       CauseLine(file_name, problem, false),
+                       std::string(kExitingLine)});
+}
+
+Status CannotReplace(std::string_view file_name, FileProblem problem) {
+  if (problem == FileProblem::kMissing) return CouldNotFind(file_name);
+  return Status::Stop({ErrorLine("write", file_name),
+                       CauseLine(file_name, problem, true),
+                       std::string(kExitingLine)});
+}
+
 Status CouldNotWrite(std::string_view file_name) {
   return Status::Stop({ErrorLine("write", file_name), std::string(kVerifyLine),
                        std::string(kExitingLine)});

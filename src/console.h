@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "files.h"
 #include "terminal.h"
 
 // How a conversion ends: done, or stopped with the lines that say why.
@@ -51,6 +52,20 @@ Status CouldNotFind(std::string_view file_name);
 // The duplicate check's own stop for a sheet it cannot open: the first two
 // of those lines only.
 Status SheetNotFoundForCheck(std::string_view file_name);
+
+// The line that names why a file that is there cannot be read (`writing`
+// false) or replaced, in plain words, and what to do: "STATIONS.csv is a
+// folder, not a file: move it away, then try again."
+std::string CauseLine(std::string_view file_name, FileProblem problem,
+                      bool writing);
+
+// A file that cannot be opened for reading: the three lines of a missing
+// file where it is missing; otherwise "could not read", the cause line and
+// the line that says the program stops.
+Status CannotRead(std::string_view file_name, FileProblem problem);
+
+// The same for a file that cannot be replaced: "could not write".
+Status CannotReplace(std::string_view file_name, FileProblem problem);
 
 // A file whose new content could not be written in full.
 Status CouldNotWrite(std::string_view file_name);

@@ -126,9 +126,10 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
 }
 
 int DiffCommand(std::ostream& out) {
-  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile);
+  FileProblem problem = FileProblem::kNone;
+  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile, &problem);
   if (in == nullptr) {
-    out << FindingLine(CannotOpen(kSheetFile)) << std::endl;
+    out << FindingLine(CannotOpen(kSheetFile, problem)) << std::endl;
     return 2;
   }
   const Sheet sheet = ReadSheet(*in);
@@ -150,16 +151,19 @@ int DiffCommand(std::ostream& out) {
   }
 
   // What W checks before it writes: a database it cannot replace stops it.
-  if (!CanReplace(kDatabaseFile)) {
-    out << kDatabaseFile
-        << ": error: W could not replace it (a folder, not a file, or one "
-           "that may not be written)"
-        << std::endl;
+  problem = ReplaceProblem(kDatabaseFile);
+  if (problem != FileProblem::kNone) {
+    out << kDatabaseFile << ": error: W could not replace it: "
+        << CauseLine(kDatabaseFile, problem, true) << std::endl;
     return 2;
   }
   std::string db;
-  switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize)) {
+  switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &problem)) {
     case ReadResult::kCannotOpen:
+      if (problem != FileProblem::kMissing) {
+        out << FindingLine(CannotOpen(kDatabaseFile, problem)) << std::endl;
+        return 2;
+      }
       out << kDatabaseFile
           << ": missing; W would write a complete one from the sheet"
           << std::endl;

@@ -14,23 +14,37 @@
 
 #include "bytesource.h"
 
+// Why a file cannot be read or replaced.
+enum class FileProblem {
+  kNone,
+  kMissing,       // It is not there (to be read), or its folder is not.
+  kFolder,        // A folder stands under its name.
+  kNotAFile,      // A device, a pipe, a loop of symbolic links.
+  kReadOnly,      // The file, or the disk it is on, is read-only.
+  kNoPermission,  // This user may not read it, or may not change it.
+  kHeldOpen,      // Another program holds it open and does not share it.
+  kFolderLocked,  // Its folder may not be written.
+  kOther,
+};
+
 enum class ReadResult { kRead, kCannotOpen, kCannotRead };
 
 // Reads the file's first `max_bytes` bytes (fewer if it holds fewer) into
-// `bytes`. kCannotOpen when it cannot be opened (a directory cannot),
-// kCannotRead when a read fails part way.
+// `bytes`. kCannotOpen when it cannot be opened (a directory cannot), and
+// `*why` says why; kCannotRead when a read fails part way.
 ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
-                          size_t max_bytes);
+                          size_t max_bytes, FileProblem* why = nullptr);
 
 // The file opened for reading as bytes with no translation, or nullptr when
-// it cannot be opened or is a directory. A FIFO without a writer reads as
-// empty instead of hanging. A read that fails says so.
-std::unique_ptr<ByteSource> OpenInput(const std::string& name);
+// it cannot be opened or is a directory, and `*why` says why. A FIFO without
+// a writer reads as empty instead of hanging. A read that fails says so.
+std::unique_ptr<ByteSource> OpenInput(const std::string& name,
+                                      FileProblem* why = nullptr);
 
-// Whether a conversion could replace the file `name` (missing or not),
-// by the checks FileReplacer::Prepare() makes, without creating anything: a
-// folder, a FIFO, a read-only file or folder cannot be.
-bool CanReplace(const std::string& name);
+// Why a conversion could not replace the file `name` (missing or not), by
+// the checks FileReplacer::Prepare() makes, without creating anything;
+// kNone when it could.
+FileProblem ReplaceProblem(const std::string& name);
 
 // Makes `path` the working directory; false if it cannot.
 bool ChangeDirectory(const std::string& path);
@@ -60,10 +74,10 @@ class FileReplacer {
   // Checks before anything is said that the replace can be done: the file,
   // where it exists, is a regular file that can be written, and this run's
   // temporary file can be made beside it (so the folder can be written).
-  // Removes temporary files that killed runs left for the same file. False if
-  // anything fails; the file is then untouched and a missing one is not
-  // created.
-  bool Prepare();
+  // Removes temporary files that killed runs left for the same file. Says
+  // why not if anything fails (kNone when all holds); the file is then
+  // untouched and a missing one is not created.
+  FileProblem Prepare();
 
   // Writes `data` to the temporary file, flushes it to disk, gives it the
   // old file's permission bits (and its owner, where the process may set

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,18 +48,98 @@ bool FollowLinks(std::string& path) {
   return false;
 }
 
+// What a failed open of a file means.
+FileProblem ProblemOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileProblem::kMissing;
+    case EISDIR:
+      return FileProblem::kFolder;
+    case EACCES:
+    case EPERM:
+      return FileProblem::kNoPermission;
+    case EROFS:
+      return FileProblem::kReadOnly;
+    case ETXTBSY:
+      return FileProblem::kHeldOpen;
+    case ELOOP:
+    case ENXIO:
+    case ENODEV:
+      return FileProblem::kNotAFile;
+    default:
+      return FileProblem::kOther;
+  }
+}
+
+void Tell(FileProblem* why, FileProblem problem) {
+  if (why != nullptr) *why = problem;
+}
+
 // O_NONBLOCK only for the open itself: a FIFO without a writer then opens
 // at once and reads as empty, where a plain open would hang.
-int OpenForReading(const std::string& name) {
+int OpenForReading(const std::string& name, FileProblem* why) {
   int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    Tell(why, ProblemOf(errno));
+    return -1;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
+    Tell(why, FileProblem::kFolder);
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// Whether this process may act as the owner of any file (root's
+// CAP_FOWNER), which a sticky folder asks of one who replaces another's
+// file. Read from /proc where it is; elsewhere root is taken to have it.
+bool HasOwnerPower() {
+  if (FILE* status = fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned long long powers = 0;
+    bool found = false;
+    while (fgets(line, sizeof line, status) != nullptr) {
+      if (sscanf(line, "CapEff: %llx", &powers) == 1) found = true;
+    }
+    fclose(status);
+    constexpr int kFowner = 3;  // CAP_FOWNER
+    if (found) return (powers >> kFowner) & 1;
+  }
+  return geteuid() == 0;
+}
+
+// Why the existing file `target` (its lstat() in `st`) cannot be replaced.
+// A file the user may not write is read-only when no one may write it, or
+// when it is the user's own; otherwise the user lacks the right.
+FileProblem TargetProblem(const std::string& target, struct stat& st) {
+  // O_NONBLOCK: a FIFO in the file's place fails instead of hanging.
+  int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    FileProblem problem = ProblemOf(errno);
+    if (problem == FileProblem::kNoPermission &&
+        ((st.st_mode & 0222) == 0 ||
+         (st.st_uid == geteuid() && (st.st_mode & S_IWUSR) == 0))) {
+      problem = FileProblem::kReadOnly;
+    }
+    return problem;
+  }
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  if (!regular) return FileProblem::kNotAFile;
+  // In a folder with the sticky bit (like /tmp), only the file's owner, the
+  // folder's owner or root may rename another file over it.
+  struct stat folder;
+  const uid_t user = geteuid();
+  if (stat(DirectoryOf(target).c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) && st.st_uid != user &&
+      folder.st_uid != user && !HasOwnerPower()) {
+    return FileProblem::kNoPermission;
+  }
+  return FileProblem::kNone;
 }
 
 ssize_t ReadSome(int fd, char* buffer, size_t size) {
@@ -160,9 +241,9 @@ struct FileReplacer::State {
 };
 
 ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
-                          size_t max_bytes) {
+                          size_t max_bytes, FileProblem* why) {
   bytes.clear();
-  int fd = OpenForReading(name);
+  int fd = OpenForReading(name, why);
   if (fd < 0) return ReadResult::kCannotOpen;
   ReadResult result = ReadResult::kRead;
   bytes.resize(max_bytes);
@@ -178,26 +259,29 @@ ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
   return result;
 }
 
-std::unique_ptr<ByteSource> OpenInput(const std::string& name) {
-  int fd = OpenForReading(name);
+std::unique_ptr<ByteSource> OpenInput(const std::string& name,
+                                      FileProblem* why) {
+  int fd = OpenForReading(name, why);
   if (fd < 0) return nullptr;
   return std::make_unique<FdSource>(fd);
 }
 
-bool CanReplace(const std::string& name) {
+FileProblem ReplaceProblem(const std::string& name) {
   std::string target = name;
-  if (!FollowLinks(target)) return false;
+  if (!FollowLinks(target)) return FileProblem::kNotAFile;
   struct stat st;
-  if (lstat(target.c_str(), &st) != 0) {
-    return errno == ENOENT &&
-           access(DirectoryOf(target).c_str(), W_OK | X_OK) == 0;
+  if (lstat(target.c_str(), &st) == 0) {
+    const FileProblem problem = TargetProblem(target, st);
+    if (problem != FileProblem::kNone) return problem;
+  } else if (errno != ENOENT) {
+    return ProblemOf(errno);
   }
-  // O_NONBLOCK: a FIFO in the file's place fails instead of hanging.
-  int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  return regular && access(DirectoryOf(target).c_str(), W_OK | X_OK) == 0;
+  if (access(DirectoryOf(target).c_str(), W_OK | X_OK) != 0) {
+    return errno == ENOENT  ? FileProblem::kMissing
+           : errno == EROFS ? FileProblem::kReadOnly
+                            : FileProblem::kFolderLocked;
+  }
+  return FileProblem::kNone;
 }
 
 bool ChangeDirectory(const std::string& path) {
@@ -241,19 +325,14 @@ bool FileReplacer::Lock() {
   return true;
 }
 
-bool FileReplacer::Prepare() {
+FileProblem FileReplacer::Prepare() {
   State& s = *state_;
-  if (!s.target_known) return false;
+  if (!s.target_known) return FileProblem::kNotAFile;
   struct stat st;
   s.exists = lstat(s.target.c_str(), &st) == 0;
   if (s.exists) {
-    // O_NONBLOCK: a FIFO in the file's place fails instead of hanging.
-    int fd =
-        open(s.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    if (!regular) return false;
+    const FileProblem problem = TargetProblem(s.target, st);
+    if (problem != FileProblem::kNone) return problem;
     s.mode = st.st_mode & 07777;
     s.uid = st.st_uid;
     s.gid = st.st_gid;
@@ -262,21 +341,29 @@ bool FileReplacer::Prepare() {
     umask(mask);
     s.mode = 0666 & ~mask;
   } else {
-    return false;
+    return ProblemOf(errno);
   }
 
   if (s.lock_fd >= 0) RemoveStaleTemporaries(s.target);
   // The name is registered only once the file is ours: a name registered
   // before could remove another run's file.
-  CreateRemovedOnInterrupt([&s] {
+  int error = 0;
+  CreateRemovedOnInterrupt([&s, &error] {
     std::string name = TemporaryPrefix(s.target) + "XXXXXX";
     s.fd = mkostemp(name.data(), O_CLOEXEC);
-    if (s.fd < 0) return std::string();
+    if (s.fd < 0) {
+      error = errno;
+      return std::string();
+    }
     flock(s.fd, LOCK_EX | LOCK_NB);  // New, so no one else holds it.
     s.temporary = name;
     return name;
   });
-  return s.fd >= 0;
+  if (s.fd >= 0) return FileProblem::kNone;
+  // The file is fine, so what failed is making a file in its folder.
+  const FileProblem problem = ProblemOf(error);
+  return problem == FileProblem::kNoPermission ? FileProblem::kFolderLocked
+                                               : problem;
 }
 
 bool FileReplacer::Commit(std::string_view data) {

@@ -25,19 +25,75 @@ std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
   return {path.substr(0, end + 1), path.substr(end + 1)};
 }
 
+// What the error of a failed open of `path` means.
+FileProblem ProblemOf(DWORD error, const std::wstring& path) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FileProblem::kMissing;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FileProblem::kHeldOpen;
+    case ERROR_WRITE_PROTECT:
+      return FileProblem::kReadOnly;
+    case ERROR_ACCESS_DENIED: {
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileProblem::kFolder;
+        if (attributes & FILE_ATTRIBUTE_READONLY) return FileProblem::kReadOnly;
+      }
+      return FileProblem::kNoPermission;
+    }
+    default:
+      return FileProblem::kOther;
+  }
+}
+
+void Tell(FileProblem* why, FileProblem problem) {
+  if (why != nullptr) *why = problem;
+}
+
 // A disk file opened for reading, or INVALID_HANDLE_VALUE. Folders cannot be
 // opened this way. Others may go on reading and writing it meanwhile, as a
 // spreadsheet program that has the sheet open does.
-HANDLE OpenForReading(const std::string& name) {
-  HANDLE file =
-      CreateFileW(Widen(name).c_str(), GENERIC_READ, kShareAll, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return file;
+HANDLE OpenForReading(const std::string& name, FileProblem* why) {
+  const std::wstring path = Widen(name);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Tell(why, ProblemOf(GetLastError(), path));
+    return file;
+  }
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
+    Tell(why, FileProblem::kNotAFile);
     return INVALID_HANDLE_VALUE;
   }
   return file;
+}
+
+// Why the file `target` cannot be replaced; kNone also where it is missing.
+// The replace needs to write the file and to delete its name: a program
+// that keeps it open without sharing those (a spreadsheet program showing
+// it) makes this fail now, before anything is said or written.
+FileProblem TargetProblem(const std::wstring& target, DWORD* kept) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? FileProblem::kNone
+                                         : ProblemOf(error, target);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileProblem::kFolder;
+  if (attributes & FILE_ATTRIBUTE_READONLY) return FileProblem::kReadOnly;
+  HANDLE file =
+      CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ProblemOf(GetLastError(), target);
+  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+  CloseHandle(file);
+  if (!disk) return FileProblem::kNotAFile;
+  if (kept != nullptr) *kept = attributes;
+  return FileProblem::kNone;
 }
 
 bool WriteAll(HANDLE file, std::string_view data) {
@@ -178,9 +234,9 @@ struct FileReplacer::State {
 };
 
 ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
-                          size_t max_bytes) {
+                          size_t max_bytes, FileProblem* why) {
   bytes.clear();
-  HANDLE file = OpenForReading(name);
+  HANDLE file = OpenForReading(name, why);
   if (file == INVALID_HANDLE_VALUE) return ReadResult::kCannotOpen;
   ReadResult result = ReadResult::kRead;
   bytes.resize(max_bytes);
@@ -201,33 +257,25 @@ ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
   return result;
 }
 
-std::unique_ptr<ByteSource> OpenInput(const std::string& name) {
-  HANDLE file = OpenForReading(name);
+std::unique_ptr<ByteSource> OpenInput(const std::string& name,
+                                      FileProblem* why) {
+  HANDLE file = OpenForReading(name, why);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<HandleSource>(file);
 }
 
-bool CanReplace(const std::string& name) {
+FileProblem ReplaceProblem(const std::string& name) {
   const std::wstring target = Widen(name);
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-    const std::wstring folder = SplitPath(target).first;
-    const DWORD folder_attributes =
-        GetFileAttributesW(folder.empty() ? L"." : folder.c_str());
-    return folder_attributes != INVALID_FILE_ATTRIBUTES &&
-           (folder_attributes & FILE_ATTRIBUTE_DIRECTORY);
+  const FileProblem problem = TargetProblem(target, nullptr);
+  if (problem != FileProblem::kNone) return problem;
+  const std::wstring folder = SplitPath(target).first;
+  const DWORD attributes =
+      GetFileAttributesW(folder.empty() ? L"." : folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return FileProblem::kMissing;
   }
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-    return false;
-  }
-  HANDLE file =
-      CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
-  CloseHandle(file);
-  return disk;
+  return FileProblem::kNone;
 }
 
 bool ChangeDirectory(const std::string& path) {
@@ -268,32 +316,18 @@ bool FileReplacer::Lock() {
   }
 }
 
-bool FileReplacer::Prepare() {
+FileProblem FileReplacer::Prepare() {
   State& s = *state_;
-  DWORD attributes = GetFileAttributesW(s.target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-      return false;
-    }
-    // The replace needs to write the file and to delete its name: a program
-    // that keeps it open without sharing those (a spreadsheet program showing
-    // it) makes this fail now, before anything is said or written.
-    HANDLE file =
-        CreateFileW(s.target.c_str(), GENERIC_WRITE | DELETE, kShareAll,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool disk = GetFileType(file) == FILE_TYPE_DISK;
-    CloseHandle(file);
-    if (!disk) return false;
-    s.attributes = attributes & kKeptAttributes;
-  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-    return false;
-  }
+  DWORD attributes = 0;
+  const FileProblem problem = TargetProblem(s.target, &attributes);
+  if (problem != FileProblem::kNone) return problem;
+  if (attributes != 0) s.attributes = attributes & kKeptAttributes;
 
   if (s.mutex != nullptr) RemoveStaleTemporaries(s.target);
   // Others may delete the name while it is open (so the control handler can),
   // but no one else may open it: that is how a later run tells it is live.
-  CreateRemovedOnInterrupt([&s] {
+  DWORD error = 0;
+  CreateRemovedOnInterrupt([&s, &error] {
     const std::wstring prefix = TemporaryPrefix(s.target);
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::wstring name = prefix + UniqueSuffix();
@@ -305,11 +339,15 @@ bool FileReplacer::Prepare() {
         s.temporary = name;
         return Narrow(name);
       }
-      if (GetLastError() != ERROR_FILE_EXISTS) break;
+      error = GetLastError();
+      if (error != ERROR_FILE_EXISTS) break;
     }
     return std::string();
   });
-  return s.file != INVALID_HANDLE_VALUE;
+  if (s.file != INVALID_HANDLE_VALUE) return FileProblem::kNone;
+  // The file is fine, so what failed is making a file in its folder.
+  return error == ERROR_ACCESS_DENIED ? FileProblem::kFolderLocked
+                                      : ProblemOf(error, s.target);
 }
 
 bool FileReplacer::Commit(std::string_view data) {

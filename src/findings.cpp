@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "console.h"
 #include "fieldrules.h"
 #include "stationrecord.h"
 #include "useridcheck.h"
@@ -317,8 +318,14 @@ std::string FindingLine(const Finding& finding) {
   return where + (finding.error ? ": error: " : ": warning: ") + finding.text;
 }
 
-Finding CannotOpen(std::string_view file_name) {
-  return {0, true, "could not find " + std::string(file_name) + " file",
+Finding CannotOpen(std::string_view file_name, FileProblem problem) {
+  if (problem == FileProblem::kMissing) {
+    return {0, true, "could not find " + std::string(file_name) + " file",
+            std::string(file_name)};
+  }
+  return {0, true,
+          "could not read " + std::string(file_name) +
+              " file: " + CauseLine(file_name, problem, false),
           std::string(file_name)};
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
 #include "sheet.h"
 
 struct Finding {
@@ -33,8 +34,9 @@ std::vector<Finding> SheetFindings(const Sheet& sheet);
 // concerns the whole file, as `FILE: error: TEXT`.
 std::string FindingLine(const Finding& finding);
 
-// A file of the installation that cannot be opened, or read in full.
-Finding CannotOpen(std::string_view file_name);
+// A file of the installation that cannot be opened (missing, or for the
+// reason `problem`), or read in full.
+Finding CannotOpen(std::string_view file_name, FileProblem problem);
 Finding CannotRead(std::string_view file_name);
 
 #endif  // STATIONEDIT_FINDINGS_H_

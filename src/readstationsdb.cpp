@@ -31,9 +31,10 @@ Status ExportFiles(std::ostream& console) {
   // Bytes after the last record are never looked at. A shorter database is
   // damaged: its sheet would be made up, so it is not exported.
   std::string db;
-  switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize)) {
+  FileProblem problem = FileProblem::kNone;
+  switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &problem)) {
     case ReadResult::kCannotOpen:
-      return CouldNotFind(kDatabaseFile);
+      return CannotRead(kDatabaseFile, problem);
     case ReadResult::kCannotRead:
       return CouldNotRead(kDatabaseFile);
     case ReadResult::kRead:
@@ -41,7 +42,8 @@ Status ExportFiles(std::ostream& console) {
       break;
   }
 
-  if (!sheet_file.Prepare()) return CouldNotFind(kSheetFile);
+  problem = sheet_file.Prepare();
+  if (problem != FileProblem::kNone) return CannotReplace(kSheetFile, problem);
   console << "Wiping the pre-existing .csv file." << std::endl << std::endl;
   console << "Reading records from STATIONS.DB file into STATIONS.csv file"
           << std::endl;

@@ -44,8 +44,12 @@ void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
 Status ImportFiles(std::ostream& console) {
   FileReplacer db_file(kDatabaseFile);
   if (!db_file.Lock()) return Busy(kDatabaseFile);
-  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile);
-  if (in == nullptr) return SheetNotFoundForCheck(kSheetFile);
+  FileProblem problem = FileProblem::kNone;
+  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile, &problem);
+  if (in == nullptr) {
+    return problem == FileProblem::kMissing ? SheetNotFoundForCheck(kSheetFile)
+                                            : CannotRead(kSheetFile, problem);
+  }
   // The one read of the sheet: the check and the conversion both use it.
   const Sheet sheet = ReadSheet(*in);
   in.reset();
@@ -54,7 +58,10 @@ Status ImportFiles(std::ostream& console) {
   Status refused = UserIdCheck(sheet, placement);
   if (!refused.done()) return refused;
 
-  if (!db_file.Prepare()) return CouldNotFind(kDatabaseFile);
+  problem = db_file.Prepare();
+  if (problem != FileProblem::kNone) {
+    return CannotReplace(kDatabaseFile, problem);
+  }
   console << "Wiping the pre-existing binary file." << std::endl << std::endl;
   console << "Writing records from STATIONS.csv file into STATIONS.DB file"
           << std::endl;

@@ -251,8 +251,8 @@ TEST(DiffCommandTest, MissingOrShortDatabaseAndRefusedOrMissingSheet) {
        2},
       {"a folder where the database is",
        {{"STATIONS.csv", ValidSheet()}, {"STATIONS.DB/", ""}},
-       "STATIONS.DB: error: W could not replace it (a folder, not a file, or "
-       "one that may not be written)\n",
+       "STATIONS.DB: error: W could not replace it: STATIONS.DB is a folder, "
+       "not a file: move it away, then try again.\n",
        2},
   };
   for (const Case& c : cases) {

@@ -80,11 +80,12 @@ TEST(ExportToolTest, ShortDatabaseStopsAndLeavesTheSheetAlone) {
       ASSERT_EQ(symlink("/dev/null", db.c_str()), 0);
     }
     ToolRun run = RunTool(dir, "R");
-    EXPECT_EQ(run.out, kMenu + FatalStopText(
-                                   {"ERROR could not read STATIONS.DB file!",
-                                    "Verify that file is in same directory "
-                                    "with program.",
-                                    "Program exiting to allow user to correct."}))
+    EXPECT_EQ(
+        run.out,
+        kMenu + FatalStopText({"ERROR could not read STATIONS.DB file!",
+                               "Verify that file is in same directory "
+                               "with program.",
+                               "Program exiting to allow user to correct."}))
         << c.name;
     EXPECT_EQ(run.exit_code, 1) << c.name;
     EXPECT_EQ(dir.Read("STATIONS.csv"), "the user's sheet\r\n") << c.name;
@@ -124,9 +125,31 @@ TEST(ExportToolTest, DatabaseThatIsADirectoryCannotBeOpened) {
   ScratchDir dir;
   ASSERT_EQ(mkdir(dir.PathOf("STATIONS.DB").c_str(), 0755), 0);
   ToolRun run = RunTool(dir, "R");
-  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.DB")));
+  EXPECT_EQ(run.out,
+            kMenu + FatalStopText(
+                        {"ERROR could not read STATIONS.DB file!",
+                         "STATIONS.DB is a folder, not a file: move it away, "
+                         "then try again.",
+                         "Program exiting to allow user to correct."}));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"STATIONS.DB"});
+}
+
+TEST(ExportToolTest, DatabaseTheUserMayNotReadSaysSo) {
+  if (ToolIsWindows()) GTEST_SKIP() << "Wine keeps no permission bits";
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", "old\r\n");
+  chmod(dir.PathOf("STATIONS.DB").c_str(), 0);
+  ToolRun run = RunTool(dir, "R", {.unprivileged = true});
+  EXPECT_EQ(run.out,
+            kMenu + FatalStopText(
+                        {"ERROR could not read STATIONS.DB file!",
+                         "You may not read STATIONS.DB: ask for the right to, "
+                         "then try again.",
+                         "Program exiting to allow user to correct."}));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dir.Read("STATIONS.csv"), "old\r\n");
 }
 
 TEST(ExportToolTest, PauseTakesOneKeyThenTheProgramEnds) {
@@ -142,7 +165,12 @@ TEST(ExportToolTest, SheetThatIsADirectoryCannotBeOpened) {
   dir.Write("STATIONS.DB", ValidDatabase());
   ASSERT_EQ(mkdir(dir.PathOf("STATIONS.csv").c_str(), 0755), 0);
   ToolRun run = RunTool(dir, "R");
-  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.csv")));
+  EXPECT_EQ(run.out,
+            kMenu + FatalStopText(
+                        {"ERROR could not write STATIONS.csv file!",
+                         "STATIONS.csv is a folder, not a file: move it away, "
+                         "then try again.",
+                         "Program exiting to allow user to correct."}));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Names(), kSheetNames);
 }
@@ -153,7 +181,12 @@ TEST(ExportToolTest, ReadOnlySheetCannotBeOpened) {
   dir.Write("STATIONS.csv", "read only\r\n");
   chmod(dir.PathOf("STATIONS.csv").c_str(), 0444);
   ToolRun run = RunTool(dir, "R", {.unprivileged = true});
-  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.csv")));
+  EXPECT_EQ(run.out,
+            kMenu + FatalStopText(
+                        {"ERROR could not write STATIONS.csv file!",
+                         "STATIONS.csv is read-only: allow changes to it, then "
+                         "try again.",
+                         "Program exiting to allow user to correct."}));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.csv"), "read only\r\n");
   EXPECT_EQ(dir.Names(), kSheetNames);

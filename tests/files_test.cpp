@@ -66,7 +66,7 @@ TEST_F(FileReplacerTest, CommitReplacesTheFileAndLeavesNothingElse) {
   {
     FileReplacer replacer(PathOf("STATIONS.csv"));
     ASSERT_TRUE(replacer.Lock());
-    ASSERT_TRUE(replacer.Prepare());
+    ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
     EXPECT_EQ(Names().size(), 2u) << "the temporary file beside it";
     EXPECT_EQ(Read("STATIONS.csv"), "old content\r\n");
     ASSERT_TRUE(replacer.Commit("new content\r\n"));
@@ -80,7 +80,7 @@ TEST_F(FileReplacerTest, ReplaceNotCommittedLeavesTheOldFileAlone) {
   {
     FileReplacer replacer(PathOf("STATIONS.DB"));
     ASSERT_TRUE(replacer.Lock());
-    ASSERT_TRUE(replacer.Prepare());
+    ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
   }
   EXPECT_EQ(Read("STATIONS.DB"), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.DB"});
@@ -90,10 +90,10 @@ TEST_F(FileReplacerTest, FolderInTheFilesPlaceOrNoFolderIsRefused) {
   fs::create_directory(dir_ / "STATIONS.csv");
   FileReplacer folder(PathOf("STATIONS.csv"));
   EXPECT_TRUE(folder.Lock());
-  EXPECT_FALSE(folder.Prepare());
+  EXPECT_EQ(folder.Prepare(), FileProblem::kFolder);
   FileReplacer nowhere(PathOf("missing/STATIONS.csv"));
   EXPECT_TRUE(nowhere.Lock());
-  EXPECT_FALSE(nowhere.Prepare());
+  EXPECT_EQ(nowhere.Prepare(), FileProblem::kMissing);
   EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.csv"});
 }
 
@@ -105,7 +105,7 @@ TEST_F(FileReplacerTest, FolderNamedBeyondAscii) {
   {
     FileReplacer replacer("STATIONS.DB");
     EXPECT_TRUE(replacer.Lock());
-    EXPECT_TRUE(replacer.Prepare());
+    EXPECT_EQ(replacer.Prepare(), FileProblem::kNone);
     EXPECT_TRUE(replacer.Commit("records"));
   }
   std::string bytes;
@@ -156,11 +156,11 @@ TEST_F(FileReplacerTest, OnlyStaleTemporaryFilesOfTheToolAreRemoved) {
   Write(".STATIONS.csv.stationedit-long-name", "not of the pattern");
   Write("STATIONS.csv.tmp", "the user's");
   FileReplacer live(PathOf("STATIONS.csv"));  // Without the folder's lock.
-  ASSERT_TRUE(live.Prepare());
+  ASSERT_EQ(live.Prepare(), FileProblem::kNone);
   {
     FileReplacer replacer(PathOf("STATIONS.csv"));
     ASSERT_TRUE(replacer.Lock());
-    ASSERT_TRUE(replacer.Prepare());
+    ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
     ASSERT_TRUE(replacer.Commit("new"));
   }
   std::vector<std::string> names = Names();

@@ -106,16 +106,30 @@ TEST(ImportToolTest, SheetOf511LinesGivesDefaultsForTheLastStation) {
   EXPECT_EQ(db.substr(511 * 196), BytesOf(last));
 }
 
-TEST(ImportToolTest, SheetThatCannotBeReadGivesTheTwoLineStop) {
+// A missing sheet gives the duplicate check's two lines; one that is there
+// but cannot be read says why.
+TEST(ImportToolTest, SheetThatCannotBeReadSaysWhy) {
   for (bool directory : {false, true}) {
     ScratchDir dir;
     dir.Write("STATIONS.DB", kOldDatabase);
     if (directory) mkdir(dir.PathOf("STATIONS.csv").c_str(), 0755);
     ToolRun run = RunTool(dir, "W");
-    EXPECT_EQ(run.out,
-              kMenu + FatalStopText({"ERROR could not find STATIONS.csv file!",
-                                     "Verify that file is in same directory "
-                                     "with program."}));
+    EXPECT_EQ(
+        run.out,
+        kMenu + FatalStopText(
+                    directory ? std::vector<std::string>{"ERROR could not read "
+                                                         "STATIONS.csv file!",
+                                                         "STATIONS.csv is a "
+                                                         "folder, not a file: "
+                                                         "move it away, then "
+                                                         "try again.",
+                                                         "Program exiting to "
+                                                         "allow user to "
+                                                         "correct."}
+                              : std::vector<std::string>{
+                                    "ERROR could not find STATIONS.csv file!",
+                                    "Verify that file is in same directory "
+                                    "with program."}));
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);
   }
@@ -175,7 +189,12 @@ TEST(ImportToolTest, DatabaseThatIsADirectoryCannotBeOpened) {
   dir.Write("STATIONS.csv", ValidSheet());
   ASSERT_EQ(mkdir(dir.PathOf("STATIONS.DB").c_str(), 0755), 0);
   ToolRun run = RunTool(dir, "W");
-  EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind("STATIONS.DB")));
+  EXPECT_EQ(run.out,
+            kMenu + FatalStopText(
+                        {"ERROR could not write STATIONS.DB file!",
+                         "STATIONS.DB is a folder, not a file: move it away, "
+                         "then try again.",
+                         "Program exiting to allow user to correct."}));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Names(), kBothFiles);
 }
@@ -314,7 +333,8 @@ TEST(ImportToolTest, SortedSheetImportsToTheSameDatabase) {
 }
 
 // A disk error while the sheet is read is no end of the sheet: W stops and
-// writes nothing, check and diff say so. The error is injected with strace.
+// writes nothing, check and diff say so. The error is injected with strace
+// (under which LeakSanitizer cannot run, so a sanitized tool runs without).
 TEST(ImportToolTest, ReadErrorOfTheSheetStopsTheImport) {
   if (ToolIsWindows()) GTEST_SKIP() << "strace injects errors on Linux only";
   if (std::system("strace -V >/dev/null 2>&1") != 0) {
@@ -343,7 +363,8 @@ TEST(ImportToolTest, ReadErrorOfTheSheetStopsTheImport) {
     dir.Write("STATIONS.DB", kOldDatabase);
     const std::string command =
         "cd '" + dir.path() +
-        "' && strace -o /dev/null -P STATIONS.csv -e trace=read "
+        "' && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "
+        "strace -o /dev/null -P STATIONS.csv -e trace=read "
         "-e inject=read:error=EIO:when=2 '" STATIONEDIT_BINARY "' " +
         c.command + " >out.txt 2>/dev/null </dev/null";
     const int status = std::system(command.c_str());

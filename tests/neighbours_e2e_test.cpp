@@ -145,8 +145,7 @@ TEST(NeighboursTest, FileHeldOpenByASpreadsheetProgramStopsTheConversion) {
       WindowsHolder spreadsheet(dir.PathOf(c.file));
       run = RunTool(dir, c.key);
     }
-    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind(c.file)))
-        << c.key;
+    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind(c.file))) << c.key;
     EXPECT_EQ(run.exit_code, 1) << c.key;
     EXPECT_EQ(dir.Read(c.file), "held by another program") << c.key;
     EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
@@ -212,9 +211,48 @@ TEST(NeighboursTest, ReadOnlyFolderIsRefusedBeforeTheWipingLine) {
     chmod(dir.PathOf("STATIONS.csv").c_str(), 0666);
     chmod(dir.path().c_str(), 0555);
     ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
-    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind(c.file)))
+    const std::string file = c.file;
+    EXPECT_EQ(run.out,
+              kMenu + FatalStopText({"ERROR could not write " + file + " file!",
+                                     "The folder of " + file +
+                                         " may not be written: ask for the "
+                                         "right to, then try again.",
+                                     "Program exiting to allow user to "
+                                     "correct."}))
         << c.key;
     EXPECT_EQ(run.exit_code, 1) << c.key;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
+    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
+    EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
+  }
+}
+
+// In a shared folder with the sticky bit, only a file's owner may replace
+// it: a conversion that may not stops before its "Wiping" line, not after
+// all its marks.
+TEST(NeighboursTest, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
+  if (ToolIsWindows()) GTEST_SKIP() << "Windows folders have no sticky bit";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  for (const Conversion& c : kConversions) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", ValidDatabase());
+    dir.Write("STATIONS.csv", ValidSheet());
+    for (const char* name : {"STATIONS.DB", "STATIONS.csv"}) {
+      ASSERT_EQ(chown(dir.PathOf(name).c_str(), kNobody, kNobody), 0);
+      chmod(dir.PathOf(name).c_str(), 0666);
+    }
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody - 1, kNobody - 1), 0);
+    chmod(dir.path().c_str(), 01777);
+    ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
+    const std::string file = c.file;
+    EXPECT_EQ(run.out,
+              kMenu + FatalStopText({"ERROR could not write " + file + " file!",
+                                     "You may not change " + file +
+                                         ": ask for the right to, then try "
+                                         "again.",
+                                     "Program exiting to allow user to "
+                                     "correct."}))
+        << c.key;
     EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
     EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
     EXPECT_EQ(dir.Names(), kBothFiles) << c.key;

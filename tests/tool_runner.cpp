@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,7 +67,8 @@ std::vector<std::string> ScratchDir::Names() const {
 std::vector<std::string> ScratchDir::TemporaryNames() const {
   std::vector<std::string> names;
   for (const std::string& name : Names()) {
-    if (name.front() == '.' && name.find(".stationedit-") != std::string::npos) {
+    if (name.front() == '.' &&
+        name.find(".stationedit-") != std::string::npos) {
       names.push_back(name);
     }
   }
@@ -154,7 +155,8 @@ namespace {
 // default action, whatever the test runner's parent chose. No core files
 // land in the scratch directory.
 void DefaultSignals() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGQUIT, SIGABRT}) {
+  for (int sig :
+       {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGQUIT, SIGABRT}) {
     signal(sig, SIG_DFL);
   }
   rlimit no_core = {0, 0};

@@ -62,7 +62,7 @@ TEST_F(WindowsFilesTest, FileHeldOpenByAnotherProgramCannotBeReplaced) {
   {
     FileReplacer replacer(Target());
     EXPECT_TRUE(replacer.Lock());
-    EXPECT_FALSE(replacer.Prepare());
+    EXPECT_EQ(replacer.Prepare(), FileProblem::kHeldOpen);
   }
   // Reading it is still allowed, as the spreadsheet program allows it.
   std::string bytes;
@@ -77,7 +77,7 @@ TEST_F(WindowsFilesTest, ReadOnlyFileIsRefused) {
   ASSERT_TRUE(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_READONLY));
   FileReplacer replacer(Target());
   EXPECT_TRUE(replacer.Lock());
-  EXPECT_FALSE(replacer.Prepare());
+  EXPECT_EQ(replacer.Prepare(), FileProblem::kReadOnly);
   EXPECT_EQ(Content(), "the user's sheet\r\n");
   EXPECT_EQ(Count(), 1u);
 }
@@ -92,7 +92,7 @@ TEST_F(WindowsFilesTest, ReplacedFileKeepsItsAttributes) {
   {
     FileReplacer replacer(Target());
     ASSERT_TRUE(replacer.Lock());
-    ASSERT_TRUE(replacer.Prepare());
+    ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
     ASSERT_TRUE(replacer.Commit("new\r\n"));
   }
   EXPECT_EQ(Content(), "new\r\n");
