@@ -37,8 +37,9 @@ constexpr char kUsage[] =
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n";
 
+// `problem` names what was typed, shown safely whatever it holds.
 int UsageError(const std::string& problem) {
-  std::cerr << "stationedit: " << problem << "\n"
+  std::cerr << "stationedit: " << ForTerminal(problem) << "\n"
             << "Try 'stationedit --help' for more information." << std::endl;
   return 2;
 }
@@ -53,7 +54,7 @@ int ConversionCommand(Status (*convert)(std::ostream&)) {
     std::cout << std::endl;
     return 0;
   }
-  WriteStop(status, std::cout);
+  WriteStop(status, std::cout, OutputIsTerminal());
   return 1;
 }
 

@@ -16,6 +16,9 @@ class KeySource {
   // that sends several codes gives them to consecutive calls. Returns
   // kEndOfInput when no more keys can come.
   virtual int ReadKey() = 0;
+  // Lets go of the keys typed so far and not yet read, where they come from
+  // a terminal or console; keys from a pipe or a file are kept.
+  virtual void DiscardTypedAhead() {}
 };
 
 // Whether standard output is a terminal.

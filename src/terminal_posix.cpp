@@ -97,6 +97,12 @@ class PosixConsole : public KeySource {
     if (g_key_mode_wanted) EnterKeyMode();
   }
 
+  void DiscardTypedAhead() override {
+    if (!g_key_mode_wanted) return;
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    pending_ = kEndOfInput;
+  }
+
   int ReadKey() override {
     int key = pending_;
     pending_ = kEndOfInput;

@@ -43,6 +43,12 @@ class WindowsConsole : public KeySource {
     SetUpProcess();
   }
 
+  void DiscardTypedAhead() override {
+    if (!is_console_) return;
+    FlushConsoleInputBuffer(in_);
+    repeats_ = 0;
+  }
+
   int ReadKey() override {
     if (repeats_ > 0) {
       --repeats_;

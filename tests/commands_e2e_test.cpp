@@ -47,6 +47,10 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
        "",
        "stationedit: unexpected argument 'diff'\n" + kTryHelp,
        2},
+      {{"\x1b]0;PWN\a"},
+       "",
+       "stationedit: unknown command '\\x1B]0;PWN\\x07'\n" + kTryHelp,
+       2},
       {{"-C", "/nonexistent/folder", "check"},
        "",
        "stationedit: cannot change to directory '/nonexistent/folder'\n" +

@@ -70,6 +70,42 @@ TEST(FatalStopDeathTest, WritesEachLineWithItsNulBytes) {
                                "Press any key to continue . . . \n");
 }
 
+TEST(ForTerminalTest, ControlsAreEscapedAndTextStays) {
+  struct Case {
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"1234 A B", "1234 A B"},
+      {"\x1b[2J A B", "\\x1B[2J A B"},
+      {std::string("12\0\0 A B", 8), "12\\x00\\x00 A B"},
+      {"bell\a del\x7f", "bell\\x07 del\\x7F"},
+      {"CSI \x9b alone", "CSI \\x9B alone"},
+      {"C1 as UTF-8 \xC2\x9B", "C1 as UTF-8 \\xC2\\x9B"},
+      {"Station \xC3\x9C \xE5\x8C\x97", "Station \xC3\x9C \xE5\x8C\x97"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ForTerminal(c.text), c.shown) << c.text;
+}
+
+TEST(PauseTest, KeysTypedBeforeThePromptAreLetGo) {
+  class TypedAhead : public KeySource {
+   public:
+    int ReadKey() override { return keys_.empty() ? kEndOfInput : Take(); }
+    void DiscardTypedAhead() override { keys_.clear(); }
+    std::string keys_ = "R";
+
+   private:
+    int Take() {
+      const int key = keys_[0];
+      keys_.erase(0, 1);
+      return key;
+    }
+  } keys;
+  std::ostringstream out;
+  Pause(keys, out);
+  EXPECT_EQ(keys.keys_, "");
+  EXPECT_EQ(out.str(), "Press any key to continue . . . \n");
+}
+
 TEST(ConsoleLinesTest, OpenAndWriteFailures) {
   EXPECT_EQ(CouldNotFind("STATIONS.DB").lines(),
             (std::vector<std::string>{

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "console.h"
 #include "fixtures.h"
@@ -135,10 +136,20 @@ class PtySession {
 
   // Waits for the tool to end and returns its wait status.
   int Wait() {
+    if (status_ >= 0) return status_;
     int status = 0;
     waitpid(pid_, &status, 0);
     status_ = status;
     return status;
+  }
+
+  // Whether the tool has ended by now.
+  bool HasEnded() {
+    int status = 0;
+    if (status_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+    }
+    return status_ >= 0;
   }
 
   termios Mode() const {
@@ -223,6 +234,43 @@ TEST(TerminalTest, FatalStopWaitsForOneKeyAndRestoresTheMode) {
   EXPECT_EQ(tool.screen(),
             OnScreen(kMenu + FatalStopText(CouldNotFind("STATIONS.DB"))));
   EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
+}
+
+// A UserId of ESC [ 2 J would clear the screen, and the reason for the
+// refusal with it: on a terminal the stop shows such bytes escaped.
+TEST(TerminalTest, BytesFromTheSheetAreShownEscaped) {
+  if (ToolIsWindows()) GTEST_SKIP() << kPosixTerminal;
+  ScratchDir dir;
+  std::string sheet = EditLine(ValidSheet(), 2, {{3, "\x1b[2J"}, {6, "A"}});
+  sheet = EditLine(sheet, 3, {{3, "\x1b[2J"}, {6, "A"}});
+  dir.Write("STATIONS.csv", sheet);
+  PtySession tool(dir);
+  ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n"));
+  tool.Type("W");
+  ASSERT_TRUE(tool.WaitFor("Press any key to continue . . . "));
+  tool.Type("q");
+  tool.Wait();
+  EXPECT_NE(tool.screen().find("ERROR duplicate UserId/Bed combination in "
+                               "record 2 with record 3\r\n\\x1B[2J A "),
+            std::string::npos)
+      << tool.screen();
+  EXPECT_EQ(tool.screen().find('\x1b'), std::string::npos);
+}
+
+// A bounced R runs into a stop; the second R must not close the window
+// before the lines can be read.
+TEST(TerminalTest, PauseWaitsForAKeyPressedAfterTheStop) {
+  if (ToolIsWindows()) GTEST_SKIP() << kPosixTerminal;
+  ScratchDir dir;  // No STATIONS.DB: R stops.
+  PtySession tool(dir);
+  ASSERT_TRUE(tool.WaitFor("E = Exit from Menu\r\n\r\n"));
+  tool.Type("RR");
+  ASSERT_TRUE(tool.WaitFor("Press any key to continue . . . "));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(tool.HasEnded()) << "the typed-ahead R ended the pause";
+  tool.Type("q");
+  const int status = tool.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
 TEST(TerminalTest, EndingSignalsRestoreTheMode) {
