@@ -52,10 +52,12 @@ void WriteStop(const Status& stop, std::ostream& out, bool on_terminal) {
 }
 
 void Pause(KeySource& keys, std::ostream& out) {
-  out << "Press any key to continue . . . " << std::flush;
   // A key typed ahead (a bounced or repeated R) would close the window
-  // before the lines above could be read.
+  // before the lines above could be read. Let go before the prompt shows,
+  // so that no key pressed after it is lost.
+  out << std::flush;
   keys.DiscardTypedAhead();
+  out << "Press any key to continue . . . " << std::flush;
   keys.ReadKey();
   out << std::endl;
 }
