@@ -33,7 +33,8 @@ constexpr char kUsage[] =
     "  import    what W does, without the menu; exit 0 done, 1 stopped\n"
     "\n"
     "Options:\n"
-    "  -C DIR        work in DIR, as if started there\n"
+    "  -C DIR        work in DIR, as if started there; a second -C DIR is\n"
+    "                taken from the first\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n";
 
@@ -62,14 +63,22 @@ int Menu() {
   return RunMenu(ConsoleKeys(), std::cout, {ReadStationsDB, WriteStationsDB});
 }
 
+// A report's last step: output that could not be written all (a full disk,
+// a closed standard output) is trouble, told on standard error.
+int Reported(int status) {
+  if (std::cout.flush()) return status;
+  std::cerr << "stationedit: could not write the output" << std::endl;
+  return 2;
+}
+
 struct Command {
   std::string_view name;
   int (*run)();
 };
 
 const Command kCommands[] = {
-    {"check", [] { return CheckCommand(std::cout); }},
-    {"diff", [] { return DiffCommand(std::cout); }},
+    {"check", [] { return Reported(CheckCommand(std::cout)); }},
+    {"diff", [] { return Reported(DiffCommand(std::cout)); }},
     {"export", [] { return ConversionCommand(ExportFiles); }},
     {"import", [] { return ConversionCommand(ImportFiles); }},
 };
@@ -77,23 +86,24 @@ const Command kCommands[] = {
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments) {
-  std::string directory;
+  // Each -C is taken from where the one before led, as with make and git.
+  std::vector<std::string> directories;
   const Command* command = nullptr;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
     if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage << std::flush;
-      return 0;
+      std::cout << kUsage;
+      return Reported(0);
     }
     if (arg == "--version") {
-      std::cout << "stationedit " STATIONEDIT_VERSION << std::endl;
-      return 0;
+      std::cout << "stationedit " STATIONEDIT_VERSION << '\n';
+      return Reported(0);
     }
     if (arg == "-C") {
-      if (i + 1 == arguments.size()) {
+      if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
         return UsageError("option '-C' needs a directory");
       }
-      directory = arguments[++i];
+      directories.push_back(arguments[++i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option '" + arg + "'");
     } else if (command != nullptr) {
@@ -106,8 +116,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         return UsageError("unknown command '" + arg + "'");
     }
   }
-  if (!directory.empty() && !ChangeDirectory(directory)) {
-    return UsageError("cannot change to directory '" + directory + "'");
+  for (const std::string& directory : directories) {
+    if (!ChangeDirectory(directory)) {
+      return UsageError("cannot change to directory '" + directory + "'");
+    }
   }
   return command == nullptr ? Menu() : command->run();
 }

@@ -1,6 +1,8 @@
 // The process on a POSIX system: the signal handlers that remove an
 // interrupted run's temporary file and put the terminal back.
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <string.h>
@@ -66,6 +68,15 @@ class SignalsHeld {
 }  // namespace
 
 std::vector<std::string> StartProgram(int argc, char** argv) {
+  // A standard stream started closed is opened on /dev/null, read-only, so
+  // that no file the tool opens later takes its number (a new sheet would
+  // otherwise receive the console's lines) and a write to it still fails.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int opened = open("/dev/null", O_RDONLY);
+      if (opened >= 0 && opened != fd) close(opened);
+    }
+  }
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +42,10 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
        "stationedit: unknown command 'frobnicate'\n" + kTryHelp,
        2},
       {{"-C"},
+       "",
+       "stationedit: option '-C' needs a directory\n" + kTryHelp,
+       2},
+      {{"-C", "", "check"},
        "",
        "stationedit: option '-C' needs a directory\n" + kTryHelp,
        2},
@@ -92,6 +98,41 @@ TEST(CommandLineTest, DashCWorksInTheFolderWithACommandAndWithTheMenu) {
   EXPECT_EQ(menu.exit_code, 0);
   EXPECT_EQ(installation.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_TRUE(elsewhere.Names().empty());
+}
+
+// As with make -C and git -C, each -C is taken from where the one before led.
+TEST(CommandLineTest, DashCIsTakenFromThePreviousOne) {
+  ScratchDir top;
+  ASSERT_EQ(mkdir(top.PathOf("inst").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(top.PathOf("inst/North").c_str(), 0755), 0);
+  top.Write("inst/North/STATIONS.DB", ValidDatabase());
+  ToolRun run = Command(top, {"-C", "inst", "-C", "North", "export"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(top.Read("inst/North/STATIONS.csv"), ValidSheet());
+  EXPECT_FALSE(top.Read("inst/STATIONS.csv").has_value());
+}
+
+// A report that could not be written is no success: exit status 2, told on
+// standard error.
+TEST(CommandLineTest, OutputThatCannotBeWrittenIsTrouble) {
+  if (ToolIsWindows()) GTEST_SKIP() << "/dev/full and a closed output are "
+                                       "the Linux shell's";
+  ScratchDir dir;
+  dir.Write("STATIONS.csv", ValidSheet());
+  dir.Write("STATIONS.DB", ValidDatabase());
+  for (const char* redirection :
+       {"check >/dev/full", "diff >&-", "--help >/dev/full",
+        "--version >/dev/full"}) {
+    const std::string command = "cd '" + dir.path() +
+                                "' && '" STATIONEDIT_BINARY "' " +
+                                redirection + " 2>err.txt </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << redirection;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << redirection;
+    EXPECT_EQ(dir.Read("err.txt"),
+              "stationedit: could not write the output\n")
+        << redirection;
+  }
 }
 
 // Installations live in folders named in the ward's language.

@@ -7,9 +7,11 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -253,6 +255,26 @@ TEST(NeighboursTest, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
                                      "Program exiting to allow user to "
                                      "correct."}))
         << c.key;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
+    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
+    EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
+  }
+}
+
+// Started with its standard streams closed, a conversion must not give a
+// file it opens the number of standard output: the console's lines would
+// land in the new sheet or database.
+TEST(NeighboursTest, ClosedStandardStreamsNeverEndUpInAFile) {
+  if (ToolIsWindows()) GTEST_SKIP() << "file numbers are the C library's";
+  for (const Conversion& c : kConversions) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", ValidDatabase());
+    dir.Write("STATIONS.csv", ValidSheet());
+    const std::string command =
+        "cd '" + dir.path() + "' && '" STATIONEDIT_BINARY "' " +
+        (c.key == std::string("R") ? "export" : "import") + " <&- >&- 2>&-";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.key;
     EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
     EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
     EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
