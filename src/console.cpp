@@ -113,6 +113,12 @@ std::string CauseLine(std::string_view file_name, FileProblem problem,
     case FileProblem::kFolderLocked:
       return "The folder of " + name +
              " may not be written: ask for the right to, then try again.";
+    case FileProblem::kFolderHidden:
+      return "The folder of " + name +
+             " may not be read, so two runs there could not be kept apart: "
+             "ask for the right to read it, then try again.";
+    case FileProblem::kBusy:
+      return "Wait until the other run has finished, then try again.";
     case FileProblem::kNone:
     case FileProblem::kMissing:
     case FileProblem::kOther:
@@ -130,6 +136,7 @@ Status CannotRead(std::string_view file_name, FileProblem problem) {
 
 Status CannotReplace(std::string_view file_name, FileProblem problem) {
   if (problem == FileProblem::kMissing) return CouldNotFind(file_name);
+  if (problem == FileProblem::kBusy) return Busy(file_name);
   return Status::Stop({ErrorLine("write", file_name),
                        CauseLine(file_name, problem, true),
                        std::string(kExitingLine)});

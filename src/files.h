@@ -24,6 +24,8 @@ enum class FileProblem {
   kNoPermission,  // This user may not read it, or may not change it.
   kHeldOpen,      // Another program holds it open and does not share it.
   kFolderLocked,  // Its folder may not be written.
+  kFolderHidden,  // Its folder may not be listed, so it cannot be locked.
+  kBusy,          // Another run of the tool is replacing a file beside it.
   kOther,
 };
 
@@ -66,10 +68,11 @@ class FileReplacer {
 
   // Keeps every other run that replaces a file in the same folder waiting
   // until this object goes, so that two conversions never interleave. Waits
-  // up to kBusyWaitSeconds for one that is running; false if it still runs.
-  // Where the folder cannot be locked at all, runs go on without it: each
-  // still has its own temporary file.
-  bool Lock();
+  // up to kBusyWaitSeconds for one that is running; kBusy if it still runs.
+  // A folder that may not be listed cannot be locked, and is refused as
+  // kFolderHidden; on a file system without locks, runs go on without one:
+  // each still has its own temporary file.
+  FileProblem Lock();
 
   // Checks before anything is said that the replace can be done: the file,
   // where it exists, is a regular file that can be written, and this run's

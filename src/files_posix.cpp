@@ -303,26 +303,30 @@ FileReplacer::~FileReplacer() {
   if (state_->lock_fd >= 0) close(state_->lock_fd);
 }
 
-bool FileReplacer::Lock() {
-  if (!state_->target_known) return true;  // Prepare() will refuse it.
+FileProblem FileReplacer::Lock() {
+  // Prepare() will tell what else is wrong.
+  if (!state_->target_known) return FileProblem::kNone;
   int fd = open(DirectoryOf(state_->target).c_str(),
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
+  if (fd < 0) {
+    return errno == EACCES || errno == EPERM ? FileProblem::kFolderHidden
+                                             : FileProblem::kNone;
+  }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(kBusyWaitSeconds);
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       close(fd);  // A file system without locks.
-      return true;
+      return FileProblem::kNone;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       close(fd);
-      return false;
+      return FileProblem::kBusy;
     }
     SleepMilliseconds(10);
   }
   state_->lock_fd = fd;
-  return true;
+  return FileProblem::kNone;
 }
 
 FileProblem FileReplacer::Prepare() {

@@ -1,5 +1,5 @@
 // The files of a conversion on Windows: reading through a small buffer, and
-// replacing through a temporary file of this run's own, a named mutex for
+// replacing through a temporary file of this run's own, a lock file in
 // the folder, FlushFileBuffers() and MoveFileExW().
 
 #include <windows.h>
@@ -16,6 +16,28 @@ namespace {
 
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// How long a replace waits for a program that has the file open for a
+// moment (a service polling it) to let go.
+constexpr ULONGLONG kReaderWaitMs = 2000;
+
+// Runs `attempt` until it succeeds, or until it fails with another error
+// than another program's momentary hold, or until `wait_ms` have passed.
+template <typename Attempt>
+bool WhileHeld(Attempt attempt, ULONGLONG wait_ms) {
+  const ULONGLONG deadline = GetTickCount64() + wait_ms;
+  for (;;) {
+    if (attempt()) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+         error != ERROR_LOCK_VIOLATION) ||
+        GetTickCount64() >= deadline) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(5);
+  }
+}
 
 // The folder part of a path with its separator ("C:\db\", "C:", "") and the
 // file's own name. Both separators count, and a drive's colon.
@@ -85,10 +107,16 @@ FileProblem TargetProblem(const std::wstring& target, DWORD* kept) {
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileProblem::kFolder;
   if (attributes & FILE_ATTRIBUTE_READONLY) return FileProblem::kReadOnly;
-  HANDLE file =
-      CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ProblemOf(GetLastError(), target);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const bool opened = WhileHeld(
+      [&] {
+        file =
+            CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, kShareAll,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+      },
+      kReaderWaitMs);
+  if (!opened) return ProblemOf(GetLastError(), target);
   const bool disk = GetFileType(file) == FILE_TYPE_DISK;
   CloseHandle(file);
   if (!disk) return FileProblem::kNotAFile;
@@ -182,40 +210,11 @@ void RemoveStaleTemporaries(const std::wstring& target) {
   FindClose(search);
 }
 
-// The mutex that stands for a folder: its name comes from the folder's full
-// path, upper-cased as Windows compares names. "Global\" reaches the runs
-// of every session on the machine.
-HANDLE FolderMutex(const std::wstring& folder) {
-  std::wstring full(MAX_PATH, L'\0');
-  const std::wstring relative = folder.empty() ? L"." : folder;
-  DWORD n = GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()),
-                             full.data(), nullptr);
-  if (n > full.size()) {
-    full.resize(n);
-    n = GetFullPathNameW(relative.c_str(), n, full.data(), nullptr);
-  }
-  if (n == 0) return nullptr;
-  full.resize(n);
-  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) {
-    full.pop_back();
-  }
-  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units.
-  for (wchar_t c : full) {
-    hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
-  }
-  wchar_t name[64];
-  swprintf(name, 64, L"Global\\stationedit-%016llx",
-           static_cast<unsigned long long>(hash));
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) {
-    // Another user's run may have made it where this one may not open it.
-    swprintf(name, 64, L"Local\\stationedit-%016llx",
-             static_cast<unsigned long long>(hash));
-    mutex = CreateMutexW(nullptr, FALSE, name);
-  }
-  return mutex;
-}
+// The folder's lock: a hidden file in the folder itself, opened with no
+// sharing at all and deleted when its handle closes (also when the process
+// is killed), so that every path to the folder (another drive letter, a
+// share seen from another PC) meets the same lock.
+constexpr wchar_t kLockName[] = L".stationedit.lock";
 
 // The attributes a replaced file keeps (hidden, system, archive, ...):
 // everything a file of its own content may carry.
@@ -227,7 +226,7 @@ constexpr DWORD kKeptAttributes =
 
 struct FileReplacer::State {
   std::wstring target;
-  HANDLE mutex = nullptr;  // The folder's, held; nullptr without one.
+  HANDLE lock = INVALID_HANDLE_VALUE;  // The folder's, held.
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;  // The temporary file.
   DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
@@ -293,26 +292,31 @@ FileReplacer::~FileReplacer() {
     CloseHandle(state_->file);
     RemoveOnInterrupt(nullptr);
   }
-  if (state_->mutex != nullptr) {
-    ReleaseMutex(state_->mutex);
-    CloseHandle(state_->mutex);
-  }
+  if (state_->lock != INVALID_HANDLE_VALUE) CloseHandle(state_->lock);
 }
 
-bool FileReplacer::Lock() {
-  HANDLE mutex = FolderMutex(SplitPath(state_->target).first);
-  if (mutex == nullptr) return true;  // Runs go on without it.
-  switch (WaitForSingleObject(mutex, kBusyWaitSeconds * 1000)) {
-    case WAIT_OBJECT_0:
-    case WAIT_ABANDONED:  // Its holder ended without letting go.
-      state_->mutex = mutex;
-      return true;
-    case WAIT_TIMEOUT:
-      CloseHandle(mutex);
-      return false;
-    default:
-      CloseHandle(mutex);
-      return true;
+FileProblem FileReplacer::Lock() {
+  const std::wstring path = SplitPath(state_->target).first + kLockName;
+  const ULONGLONG deadline = GetTickCount64() + kBusyWaitSeconds * 1000;
+  for (;;) {
+    HANDLE lock =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                    nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+      state_->lock = lock;
+      return FileProblem::kNone;
+    }
+    const DWORD error = GetLastError();
+    // Held by a live run, or on its way out (delete pending); anything else
+    // (a folder that is not there or may not be written) Prepare() tells.
+    const bool held =
+        error == ERROR_SHARING_VIOLATION ||
+        (error == ERROR_ACCESS_DENIED &&
+         GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+    if (!held) return FileProblem::kNone;
+    if (GetTickCount64() >= deadline) return FileProblem::kBusy;
+    Sleep(10);
   }
 }
 
@@ -323,7 +327,7 @@ FileProblem FileReplacer::Prepare() {
   if (problem != FileProblem::kNone) return problem;
   if (attributes != 0) s.attributes = attributes & kKeptAttributes;
 
-  if (s.mutex != nullptr) RemoveStaleTemporaries(s.target);
+  if (s.lock != INVALID_HANDLE_VALUE) RemoveStaleTemporaries(s.target);
   // Others may delete the name while it is open (so the control handler can),
   // but no one else may open it: that is how a later run tells it is live.
   DWORD error = 0;
@@ -359,11 +363,20 @@ bool FileReplacer::Commit(std::string_view data) {
   ok = ok &&
        SetFileInformationByHandle(s.file, FileBasicInfo, &basic, sizeof basic);
   ok = ok && FlushFileBuffers(s.file);
-  // Renamed while still open, so no other run ever sees it as stale.
-  ok = ok && MoveFileExW(s.temporary.c_str(), s.target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileW(s.temporary.c_str());
+  // Closed before the rename, so that the new file is never held by this
+  // run under its final name (a program reading it would meet a sharing
+  // violation); the folder's lock keeps other runs from taking it for
+  // stale meanwhile. A program that has the old file open for a moment is
+  // waited for.
   ok = CloseHandle(std::exchange(s.file, INVALID_HANDLE_VALUE)) && ok;
+  ok = ok && WhileHeld(
+                 [&s] {
+                   return MoveFileExW(s.temporary.c_str(), s.target.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING |
+                                          MOVEFILE_WRITE_THROUGH) != 0;
+                 },
+                 kReaderWaitMs);
+  if (!ok) DeleteFileW(s.temporary.c_str());
   RemoveOnInterrupt(nullptr);
   return ok;
 }

@@ -27,11 +27,11 @@ void ExportStations(std::string_view db, std::string& sheet,
 
 Status ExportFiles(std::ostream& console) {
   FileReplacer sheet_file(kSheetFile);
-  if (!sheet_file.Lock()) return Busy(kSheetFile);
+  FileProblem problem = sheet_file.Lock();
+  if (problem != FileProblem::kNone) return CannotReplace(kSheetFile, problem);
   // Bytes after the last record are never looked at. A shorter database is
   // damaged: its sheet would be made up, so it is not exported.
   std::string db;
-  FileProblem problem = FileProblem::kNone;
   switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &problem)) {
     case ReadResult::kCannotOpen:
       return CannotRead(kDatabaseFile, problem);

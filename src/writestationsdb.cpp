@@ -43,8 +43,9 @@ void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
 
 Status ImportFiles(std::ostream& console) {
   FileReplacer db_file(kDatabaseFile);
-  if (!db_file.Lock()) return Busy(kDatabaseFile);
-  FileProblem problem = FileProblem::kNone;
+  FileProblem problem = db_file.Lock();
+  if (problem != FileProblem::kNone)
+    return CannotReplace(kDatabaseFile, problem);
   std::unique_ptr<ByteSource> in = OpenInput(kSheetFile, &problem);
   if (in == nullptr) {
     return problem == FileProblem::kMissing ? SheetNotFoundForCheck(kSheetFile)

@@ -115,8 +115,9 @@ TEST(CommandLineTest, DashCIsTakenFromThePreviousOne) {
 // A report that could not be written is no success: exit status 2, told on
 // standard error.
 TEST(CommandLineTest, OutputThatCannotBeWrittenIsTrouble) {
-  if (ToolIsWindows()) GTEST_SKIP() << "/dev/full and a closed output are "
-                                       "the Linux shell's";
+  if (ToolIsWindows())
+    GTEST_SKIP() << "/dev/full and a closed output are "
+                    "the Linux shell's";
   ScratchDir dir;
   dir.Write("STATIONS.csv", ValidSheet());
   dir.Write("STATIONS.DB", ValidDatabase());
@@ -124,13 +125,12 @@ TEST(CommandLineTest, OutputThatCannotBeWrittenIsTrouble) {
        {"check >/dev/full", "diff >&-", "--help >/dev/full",
         "--version >/dev/full"}) {
     const std::string command = "cd '" + dir.path() +
-                                "' && '" STATIONEDIT_BINARY "' " +
-                                redirection + " 2>err.txt </dev/null";
+                                "' && '" STATIONEDIT_BINARY "' " + redirection +
+                                " 2>err.txt </dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << redirection;
     EXPECT_EQ(WEXITSTATUS(status), 2) << redirection;
-    EXPECT_EQ(dir.Read("err.txt"),
-              "stationedit: could not write the output\n")
+    EXPECT_EQ(dir.Read("err.txt"), "stationedit: could not write the output\n")
         << redirection;
   }
 }

@@ -65,7 +65,7 @@ TEST_F(FileReplacerTest, CommitReplacesTheFileAndLeavesNothingElse) {
   Write("STATIONS.csv", "old content\r\n");
   {
     FileReplacer replacer(PathOf("STATIONS.csv"));
-    ASSERT_TRUE(replacer.Lock());
+    ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
     EXPECT_EQ(Names().size(), 2u) << "the temporary file beside it";
     EXPECT_EQ(Read("STATIONS.csv"), "old content\r\n");
@@ -79,7 +79,7 @@ TEST_F(FileReplacerTest, ReplaceNotCommittedLeavesTheOldFileAlone) {
   Write("STATIONS.DB", "old");
   {
     FileReplacer replacer(PathOf("STATIONS.DB"));
-    ASSERT_TRUE(replacer.Lock());
+    ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
   }
   EXPECT_EQ(Read("STATIONS.DB"), "old");
@@ -89,10 +89,10 @@ TEST_F(FileReplacerTest, ReplaceNotCommittedLeavesTheOldFileAlone) {
 TEST_F(FileReplacerTest, FolderInTheFilesPlaceOrNoFolderIsRefused) {
   fs::create_directory(dir_ / "STATIONS.csv");
   FileReplacer folder(PathOf("STATIONS.csv"));
-  EXPECT_TRUE(folder.Lock());
+  EXPECT_EQ(folder.Lock(), FileProblem::kNone);
   EXPECT_EQ(folder.Prepare(), FileProblem::kFolder);
   FileReplacer nowhere(PathOf("missing/STATIONS.csv"));
-  EXPECT_TRUE(nowhere.Lock());
+  EXPECT_EQ(nowhere.Lock(), FileProblem::kNone);
   EXPECT_EQ(nowhere.Prepare(), FileProblem::kMissing);
   EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.csv"});
 }
@@ -104,7 +104,7 @@ TEST_F(FileReplacerTest, FolderNamedBeyondAscii) {
   ASSERT_TRUE(ChangeDirectory(Utf8(folder)));
   {
     FileReplacer replacer("STATIONS.DB");
-    EXPECT_TRUE(replacer.Lock());
+    EXPECT_EQ(replacer.Lock(), FileProblem::kNone);
     EXPECT_EQ(replacer.Prepare(), FileProblem::kNone);
     EXPECT_TRUE(replacer.Commit("records"));
   }
@@ -127,10 +127,10 @@ TEST_F(FileReplacerTest, FolderNamedBeyondAscii) {
 // when the first stays busy for the whole wait.
 TEST_F(FileReplacerTest, SecondRunWaitsForTheFirstAndGivesUpIfItStaysBusy) {
   auto first = std::make_unique<FileReplacer>(PathOf("STATIONS.csv"));
-  ASSERT_TRUE(first->Lock());
+  ASSERT_EQ(first->Lock(), FileProblem::kNone);
   auto waiter = std::async(std::launch::async, [this] {
     FileReplacer second(PathOf("STATIONS.DB"));
-    return second.Lock();
+    return second.Lock() == FileProblem::kNone;
   });
   EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(300)),
             std::future_status::timeout);
@@ -138,11 +138,11 @@ TEST_F(FileReplacerTest, SecondRunWaitsForTheFirstAndGivesUpIfItStaysBusy) {
   EXPECT_TRUE(waiter.get());
 
   first = std::make_unique<FileReplacer>(PathOf("STATIONS.csv"));
-  ASSERT_TRUE(first->Lock());
+  ASSERT_EQ(first->Lock(), FileProblem::kNone);
   const auto start = std::chrono::steady_clock::now();
   auto gives_up = std::async(std::launch::async, [this] {
     FileReplacer second(PathOf("STATIONS.DB"));
-    return second.Lock();
+    return second.Lock() == FileProblem::kNone;
   });
   EXPECT_FALSE(gives_up.get());
   EXPECT_GE(std::chrono::steady_clock::now() - start,
@@ -159,7 +159,7 @@ TEST_F(FileReplacerTest, OnlyStaleTemporaryFilesOfTheToolAreRemoved) {
   ASSERT_EQ(live.Prepare(), FileProblem::kNone);
   {
     FileReplacer replacer(PathOf("STATIONS.csv"));
-    ASSERT_TRUE(replacer.Lock());
+    ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
     ASSERT_TRUE(replacer.Commit("new"));
   }

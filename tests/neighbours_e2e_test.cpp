@@ -94,7 +94,10 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
   EXPECT_EQ(refused.out, kMenu + FatalStopText(Busy("STATIONS.csv")));
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.csv"), "old\r\n");
-  EXPECT_EQ(dir.Names(), kBothFiles);
+  // On Windows the live run's lock is a file in the folder while it lives.
+  std::vector<std::string> names = dir.Names();
+  std::erase(names, ".stationedit.lock");
+  EXPECT_EQ(names, kBothFiles);
 }
 
 // A file that merely looks like a temporary one, or is the user's, stays.
@@ -147,7 +150,14 @@ TEST(NeighboursTest, FileHeldOpenByASpreadsheetProgramStopsTheConversion) {
       WindowsHolder spreadsheet(dir.PathOf(c.file));
       run = RunTool(dir, c.key);
     }
-    EXPECT_EQ(run.out, kMenu + FatalStopText(CouldNotFind(c.file))) << c.key;
+    const std::string file = c.file;
+    EXPECT_EQ(run.out,
+              kMenu + FatalStopText({"ERROR could not write " + file + " file!",
+                                     file + " is open in another program: "
+                                            "close it there, then try again.",
+                                     "Program exiting to allow user to "
+                                     "correct."}))
+        << c.key;
     EXPECT_EQ(run.exit_code, 1) << c.key;
     EXPECT_EQ(dir.Read(c.file), "held by another program") << c.key;
     EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
@@ -279,6 +289,99 @@ TEST(NeighboursTest, ClosedStandardStreamsNeverEndUpInAFile) {
     EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
     EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
   }
+}
+
+// A folder that may not be listed cannot be locked, so two runs there could
+// not be kept apart: refused, and said why.
+TEST(NeighboursTest, FolderThatMayNotBeListedIsRefused) {
+  if (ToolIsWindows()) GTEST_SKIP() << "Wine keeps no permission bits";
+  for (const Conversion& c : kConversions) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", ValidDatabase());
+    dir.Write("STATIONS.csv", ValidSheet());
+    chmod(dir.PathOf("STATIONS.DB").c_str(), 0666);
+    chmod(dir.PathOf("STATIONS.csv").c_str(), 0666);
+    chmod(dir.path().c_str(), 0333);
+    ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
+    chmod(dir.path().c_str(), 0755);
+    const std::string file = c.file;
+    EXPECT_EQ(run.out,
+              kMenu + FatalStopText({"ERROR could not write " + file + " file!",
+                                     "The folder of " + file +
+                                         " may not be read, so two runs there "
+                                         "could not be kept apart: ask for "
+                                         "the right to read it, then try "
+                                         "again.",
+                                     "Program exiting to allow user to "
+                                     "correct."}))
+        << c.key;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
+    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
+  }
+}
+
+// A service of the installation that reads STATIONS.DB every millisecond:
+// no import fails because of it, whether it lets others rename the file or
+// opens it as fopen() does; one that lets others rename it never fails
+// because of an import. One that does not may meet the rename itself.
+TEST(NeighboursTest, ImportsBesideAReaderPollingTheDatabase) {
+  if (!ToolIsWindows()) {
+    GTEST_SKIP() << "a reader on Linux never keeps a file from being "
+                    "replaced; the Windows build is tried under Wine";
+  }
+  for (auto mode : {WindowsHolder::kPollSharingAll, WindowsHolder::kPoll}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.csv", ValidSheet());
+    dir.Write("STATIONS.DB", ValidDatabase());
+    WindowsHolder reader(dir.PathOf("STATIONS.DB"), mode);
+    int failed = 0;
+    for (int i = 0; i < 30; ++i) {
+      ToolRun run = RunToolWithArguments(dir, "", {"import"});
+      failed += run.exit_code != 0;
+      if (run.exit_code != 0) std::cout << run.out;
+    }
+    const std::string said = reader.Finish();
+    const bool sharing_all = mode == WindowsHolder::kPollSharingAll;
+    std::cout << "30 imports beside a reader "
+              << (sharing_all ? "sharing all" : "as fopen()") << ": "
+              << 30 - failed << " succeeded; reader:" << said;
+    EXPECT_EQ(failed, 0);
+    if (sharing_all) {
+      EXPECT_NE(said.find(" failures 0 "), std::string::npos) << said;
+    }
+    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+  }
+}
+
+// Runs that reach one folder through two drive letters (as through a second
+// mapping, or from another PC on a share) still take turns: the lock lives
+// in the folder.
+TEST(NeighboursTest, TwoDriveLettersForOneFolderShareItsLock) {
+  if (!ToolIsWindows()) GTEST_SKIP() << "drive letters are Windows'";
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr) GTEST_SKIP() << "WINEPREFIX is not set";
+  // Y: as a second name for the whole file system, beside Wine's Z:.
+  const std::string y = std::string(prefix) + "/dosdevices/y:";
+  if (access(y.c_str(), F_OK) != 0) {
+    ASSERT_EQ(symlink("/", y.c_str()), 0);
+  }
+  ScratchDir dir;
+  dir.Write("STATIONS.csv", ValidSheet());
+  dir.Write("STATIONS.DB", ValidDatabase());
+  WindowsHolder live(dir.PathOf("STATIONS.DB"), WindowsHolder::kFolder);
+  // While a run holds the folder through Z:, one through Y: waits, then
+  // gives up.
+  std::string through_y = NativePath(dir.path());
+  through_y[0] = 'Y';
+  ToolRun run = RunToolWithArguments(dir, "", {"-C", through_y, "import"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "ERROR could not write STATIONS.DB file: another stationedit is "
+            "busy in its folder!");
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+  live.Finish();
+  run = RunToolWithArguments(dir, "", {"-C", through_y, "import"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
 }
 
 TEST(NeighboursTest, ReplacedFilesKeepTheirOwnerAndGroup) {

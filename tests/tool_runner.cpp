@@ -110,11 +110,13 @@ Exec::Exec(std::vector<std::string> command) : words_(std::move(command)) {
 
 void Exec::Run() const { execvp(argv_[0], argv_.data()); }
 
-WindowsHolder::WindowsHolder(const std::string& path, bool folder) {
+WindowsHolder::WindowsHolder(const std::string& path, Mode mode) {
   std::vector<std::string> command = ToolCommand();
   std::string& tool = command.back();
   tool = tool.substr(0, tool.rfind('/') + 1) + "hold_file.exe";
-  if (folder) command.push_back("--folder");
+  if (mode == kFolder) command.push_back("--folder");
+  if (mode == kPoll) command.push_back("--poll");
+  if (mode == kPollSharingAll) command.push_back("--poll-sharing-all");
   command.push_back(NativePath(path));
   const Exec exec(std::move(command));
   int in[2], out[2];
@@ -138,15 +140,33 @@ WindowsHolder::WindowsHolder(const std::string& path, bool folder) {
          (n = read(out[0], buffer, sizeof buffer)) > 0) {
     said.append(buffer, static_cast<size_t>(n));
   }
-  close(out[0]);
-  if (said.find("held") == std::string::npos) {
+  out_ = out[0];
+  if (said.find("held") != std::string::npos) {
+    said_ = said.substr(said.find("held") + 4);
+  } else {
     throw std::runtime_error("hold_file.exe could not hold " + path);
   }
 }
 
-WindowsHolder::~WindowsHolder() {
+WindowsHolder::~WindowsHolder() { Finish(); }
+
+std::string WindowsHolder::Finish() {
+  std::string said = std::move(said_);
+  if (pid_ < 0) return said;
   close(in_);
   waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  // Under Wine the server may keep the pipe open after the helper ended:
+  // read until it has been quiet for a second.
+  char buffer[256];
+  pollfd out = {out_, POLLIN, 0};
+  while (poll(&out, 1, 1000) > 0) {
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    said.append(buffer, static_cast<size_t>(n));
+  }
+  close(out_);
+  return said;
 }
 
 namespace {

@@ -103,16 +103,25 @@ class Exec {
 // tests/windows/hold_file.cpp). Only for a Windows tool.
 class WindowsHolder {
  public:
-  // Holds `path` (a path on this system) open, or with `folder` the lock of
-  // its folder; returns once it holds.
-  explicit WindowsHolder(const std::string& path, bool folder = false);
+  enum Mode { kFile, kFolder, kPoll, kPollSharingAll };
+  // Holds `path` (a path on this system) open, or with kFolder the lock of
+  // its folder, or with kPoll reads it every millisecond; returns once it
+  // holds. kPoll opens it as fopen() does (others may read and write it);
+  // kPollSharingAll also lets others rename it.
+  explicit WindowsHolder(const std::string& path, Mode mode = kFile);
+  WindowsHolder(const std::string& path, bool folder)
+      : WindowsHolder(path, folder ? kFolder : kFile) {}
   ~WindowsHolder();  // Lets go and waits until it has.
+  // Lets go, waits, and returns what the helper said after "held".
+  std::string Finish();
   WindowsHolder(const WindowsHolder&) = delete;
   WindowsHolder& operator=(const WindowsHolder&) = delete;
 
  private:
   pid_t pid_ = -1;
   int in_ = -1;
+  int out_ = -1;
+  std::string said_;  // What came with "held".
 };
 
 // Runs the tool in `dir` with `keys` on a pipe as its standard input, which

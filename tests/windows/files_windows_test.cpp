@@ -61,7 +61,7 @@ TEST_F(WindowsFilesTest, FileHeldOpenByAnotherProgramCannotBeReplaced) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   {
     FileReplacer replacer(Target());
-    EXPECT_TRUE(replacer.Lock());
+    EXPECT_EQ(replacer.Lock(), FileProblem::kNone);
     EXPECT_EQ(replacer.Prepare(), FileProblem::kHeldOpen);
   }
   // Reading it is still allowed, as the spreadsheet program allows it.
@@ -76,7 +76,7 @@ TEST_F(WindowsFilesTest, FileHeldOpenByAnotherProgramCannotBeReplaced) {
 TEST_F(WindowsFilesTest, ReadOnlyFileIsRefused) {
   ASSERT_TRUE(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_READONLY));
   FileReplacer replacer(Target());
-  EXPECT_TRUE(replacer.Lock());
+  EXPECT_EQ(replacer.Lock(), FileProblem::kNone);
   EXPECT_EQ(replacer.Prepare(), FileProblem::kReadOnly);
   EXPECT_EQ(Content(), "the user's sheet\r\n");
   EXPECT_EQ(Count(), 1u);
@@ -91,7 +91,7 @@ TEST_F(WindowsFilesTest, ReplacedFileKeepsItsAttributes) {
   }
   {
     FileReplacer replacer(Target());
-    ASSERT_TRUE(replacer.Lock());
+    ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
     ASSERT_TRUE(replacer.Commit("new\r\n"));
   }
