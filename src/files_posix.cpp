@@ -18,6 +18,7 @@
 
 #include "files.h"
 #include "process.h"
+#include "temporaryname.h"
 
 namespace {
 
@@ -183,29 +184,18 @@ class FdSource : public ByteSource {
   int fd_;
 };
 
-// A temporary file of ours is named ".NAME.stationedit-XXXXXX": hidden, and
-// not a name a person would give a file of their own.
-std::string TemporaryPrefix(const std::string& target) {
-  return DirectoryOf(target) + "/." + BaseNameOf(target) + ".stationedit-";
-}
-
-constexpr size_t kUniqueLength = 6;  // The XXXXXX of mkostemp().
-
-// Removes the temporary files that killed runs left for `target`. A live
-// run holds a lock on its own, so a file that can be locked is stale; a file
-// that is not a regular file of that name pattern is never touched.
+// Removes the temporary files that killed runs left for `target`: only
+// regular files whose name proves them the tool's own (temporaryname.h),
+// and of those only what no live run holds (a live run holds a lock on its
+// own).
 void RemoveStaleTemporaries(const std::string& target) {
   const std::string dir = DirectoryOf(target);
-  const std::string prefix = "." + BaseNameOf(target) + ".stationedit-";
+  const std::string base = BaseNameOf(target);
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return;
   while (dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + kUniqueLength ||
-        name.substr(0, prefix.size()) != prefix) {
-      continue;
-    }
-    const std::string path = dir + "/" + std::string(name);
+    if (!IsTemporaryName(entry->d_name, base)) continue;
+    const std::string path = dir + "/" + entry->d_name;
     int fd = open(path.c_str(),
                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
@@ -218,6 +208,21 @@ void RemoveStaleTemporaries(const std::string& target) {
     close(fd);
   }
   closedir(listing);
+}
+
+// Random bits for a temporary name; the exclusive create settles the rest.
+uint64_t RandomBits() {
+  uint64_t bits = 0;
+  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (read(fd, &bits, sizeof bits) != sizeof bits) bits = 0;
+    close(fd);
+  }
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return bits ^ (static_cast<uint64_t>(getpid()) << 40) ^
+         static_cast<uint64_t>(now.tv_nsec) ^
+         (static_cast<uint64_t>(now.tv_sec) << 20);
 }
 
 void SleepMilliseconds(long ms) {
@@ -353,15 +358,19 @@ FileProblem FileReplacer::Prepare() {
   // before could remove another run's file.
   int error = 0;
   CreateRemovedOnInterrupt([&s, &error] {
-    std::string name = TemporaryPrefix(s.target) + "XXXXXX";
-    s.fd = mkostemp(name.data(), O_CLOEXEC);
-    if (s.fd < 0) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = DirectoryOf(s.target) + "/" +
+                         TemporaryName(BaseNameOf(s.target), RandomBits());
+      s.fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (s.fd >= 0) {
+        flock(s.fd, LOCK_EX | LOCK_NB);  // New, so no one else holds it.
+        s.temporary = name;
+        return name;
+      }
       error = errno;
-      return std::string();
+      if (error != EEXIST) break;
     }
-    flock(s.fd, LOCK_EX | LOCK_NB);  // New, so no one else holds it.
-    s.temporary = name;
-    return name;
+    return std::string();
   });
   if (s.fd >= 0) return FileProblem::kNone;
   // The file is fine, so what failed is making a file in its folder.

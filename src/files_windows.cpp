@@ -10,6 +10,7 @@
 
 #include "files.h"
 #include "process.h"
+#include "temporaryname.h"
 #include "text_windows.h"
 
 namespace {
@@ -154,18 +155,9 @@ class HandleSource : public ByteSource {
   HANDLE file_;
 };
 
-// A temporary file of ours is named ".NAME.stationedit-XXXXXX", as on other
-// systems: not a name a person would give a file of their own.
-constexpr size_t kUniqueLength = 6;
-
-std::wstring TemporaryPrefix(const std::wstring& target) {
-  auto [folder, base] = SplitPath(target);
-  return folder + L"." + base + L".stationedit-";
-}
-
-std::wstring UniqueSuffix() {
-  static const wchar_t kLetters[] =
-      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// Random bits for a temporary name: xorshift64, enough to keep runs apart;
+// CREATE_NEW settles the rest.
+uint64_t RandomBits() {
   static uint64_t state = 0;
   if (state == 0) {
     LARGE_INTEGER now;
@@ -174,30 +166,25 @@ std::wstring UniqueSuffix() {
             (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
             GetTickCount64();
   }
-  std::wstring suffix;
-  for (size_t i = 0; i < kUniqueLength; ++i) {
-    // xorshift64: enough to keep runs apart; CREATE_NEW settles the rest.
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    suffix += kLetters[state % (sizeof kLetters / sizeof kLetters[0] - 1)];
-  }
-  return suffix;
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  return state;
 }
 
-// Removes the temporary files that ended runs left for `target`. A live
-// run keeps its own open, so a file that can be opened with no sharing at
-// all is stale; it goes when that handle closes. Folders and links are
-// never touched.
+// Removes the temporary files that ended runs left for `target`: only
+// files whose name proves them the tool's own (temporaryname.h). A live run
+// holds the folder's lock, which this run holds now, so none is live.
+// Folders and links are never touched.
 void RemoveStaleTemporaries(const std::wstring& target) {
-  const std::wstring prefix = TemporaryPrefix(target);
-  const std::wstring folder = SplitPath(target).first;
-  const size_t name_length = SplitPath(prefix).second.size() + kUniqueLength;
+  const auto [folder, base] = SplitPath(target);
+  const std::string file_name = Narrow(base);
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((prefix + L"*").c_str(), &found);
+  HANDLE search = FindFirstFileW(
+      (folder + L"." + base + L".stationedit-*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    if (wcslen(found.cFileName) != name_length ||
+    if (!IsTemporaryName(Narrow(found.cFileName), file_name) ||
         (found.dwFileAttributes &
          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
       continue;
@@ -332,9 +319,10 @@ FileProblem FileReplacer::Prepare() {
   // but no one else may open it: that is how a later run tells it is live.
   DWORD error = 0;
   CreateRemovedOnInterrupt([&s, &error] {
-    const std::wstring prefix = TemporaryPrefix(s.target);
+    const auto [folder, base] = SplitPath(s.target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::wstring name = prefix + UniqueSuffix();
+      std::wstring name =
+          folder + Widen(TemporaryName(Narrow(base), RandomBits()));
       s.file = CreateFileW(name.c_str(),
                            GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES,
                            FILE_SHARE_DELETE, nullptr, CREATE_NEW,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "temporaryname.h"
 
 namespace {
 
@@ -150,10 +153,16 @@ TEST_F(FileReplacerTest, SecondRunWaitsForTheFirstAndGivesUpIfItStaysBusy) {
 }
 
 // A temporary file that an ended run left is removed; one that a live run
-// still writes is not, nor anything else.
+// still writes is not, nor anything whose name does not prove it the
+// tool's, however alike.
 TEST_F(FileReplacerTest, OnlyStaleTemporaryFilesOfTheToolAreRemoved) {
-  Write(".STATIONS.csv.stationedit-Ab3xYz", "left by a killed run");
+  const std::string stale = TemporaryName("STATIONS.csv", 12345);
+  Write(stale, "left by a killed run");
   Write(".STATIONS.csv.stationedit-long-name", "not of the pattern");
+  Write(".STATIONS.csv.stationedit-backup", "the user's, alike");
+  std::string forged = stale;
+  forged.back() = forged.back() == '0' ? '1' : '0';
+  Write(forged, "the user's, with a check that does not hold");
   Write("STATIONS.csv.tmp", "the user's");
   FileReplacer live(PathOf("STATIONS.csv"));  // Without the folder's lock.
   ASSERT_EQ(live.Prepare(), FileProblem::kNone);
@@ -164,15 +173,15 @@ TEST_F(FileReplacerTest, OnlyStaleTemporaryFilesOfTheToolAreRemoved) {
     ASSERT_TRUE(replacer.Commit("new"));
   }
   std::vector<std::string> names = Names();
-  EXPECT_EQ(std::count(names.begin(), names.end(),
-                       ".STATIONS.csv.stationedit-Ab3xYz"),
-            0);
-  EXPECT_EQ(names.size(), 4u);  // The live one, the two others, the sheet.
+  EXPECT_EQ(std::count(names.begin(), names.end(), stale), 0);
+  EXPECT_EQ(names.size(), 6u);  // The live one, the four others, the sheet.
   ASSERT_TRUE(live.Commit("newer"));
   EXPECT_EQ(Read("STATIONS.csv"), "newer");
-  EXPECT_EQ(Names(),
-            (std::vector<std::string>{".STATIONS.csv.stationedit-long-name",
-                                      "STATIONS.csv", "STATIONS.csv.tmp"}));
+  std::vector<std::string> expected = {
+      ".STATIONS.csv.stationedit-backup", ".STATIONS.csv.stationedit-long-name",
+      forged, "STATIONS.csv", "STATIONS.csv.tmp"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "console.h"
 #include "fixtures.h"
+#include "temporaryname.h"
 #include "tool_runner.h"
 
 namespace {
@@ -118,18 +119,23 @@ TEST(NeighboursTest, OnlyTheTargetAndTheToolsOwnTemporaryFilesAreTouched) {
       symlink("docs/stations-sheet.csv", dir.PathOf("STATIONS.csv").c_str()),
       0);
   // A live run's temporary file: it holds a lock on it.
-  int live =
-      open(dir.PathOf("docs/.stations-sheet.csv.stationedit-Live01").c_str(),
-           O_WRONLY | O_CREAT, 0600);
+  const std::string live_name =
+      "docs/" + TemporaryName("stations-sheet.csv", 1);
+  const std::string stale_name =
+      "docs/" + TemporaryName("stations-sheet.csv", 2);
+  int live = open(dir.PathOf(live_name).c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_EQ(flock(live, LOCK_EX), 0);
-  dir.Write("docs/.stations-sheet.csv.stationedit-Stale1", "killed run");
+  dir.Write(stale_name, "killed run");
+  dir.Write("docs/.stations-sheet.csv.stationedit-backup", "the user's");
   ASSERT_EQ(RunTool(dir, "RE").exit_code, 0);
   close(live);
   EXPECT_EQ(dir.Read("docs/stations-sheet.csv"), ValidSheet());
   EXPECT_EQ(dir.Read("docs/stations-sheet.csv.tmp"), "the user's own file");
   EXPECT_EQ(dir.Read("STATIONS.csv.tmp"), "another of the user's files");
-  EXPECT_TRUE(dir.Read("docs/.stations-sheet.csv.stationedit-Live01"));
-  EXPECT_FALSE(dir.Read("docs/.stations-sheet.csv.stationedit-Stale1"));
+  EXPECT_TRUE(dir.Read(live_name));
+  EXPECT_FALSE(dir.Read(stale_name));
+  EXPECT_EQ(dir.Read("docs/.stations-sheet.csv.stationedit-backup"),
+            "the user's");
 }
 
 // A spreadsheet program keeps the file it shows open and lets no one else

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "temporaryname.h"
 #include "tool_runner.h"
 
 namespace {
@@ -140,8 +141,7 @@ void InterruptAtRandomMoments(const Conversion& c) {
 
   // A complete run clears away what a killed one left.
   dir.Write(c.output_name, c.old_output);
-  dir.Write("." + c.output_name + ".stationedit-AbC123",
-            c.new_output.substr(0, 1000));
+  dir.Write(TemporaryName(c.output_name, 99), c.new_output.substr(0, 1000));
   ToolRun run = RunTool(dir, std::string(1, c.key) + "E");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(dir.Read(c.output_name), c.new_output);
