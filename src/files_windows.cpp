@@ -3,6 +3,8 @@
 // the folder, FlushFileBuffers() and MoveFileExW().
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -197,6 +199,47 @@ void RemoveStaleTemporaries(const std::wstring& target) {
   FindClose(search);
 }
 
+// Where `path` is a symbolic link (or a chain of them), the file it finally
+// leads to, which is the one to replace: the link stays a link. For any
+// other file that is there, its own full name; a file that is not there is
+// itself.
+std::wstring FinalPath(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return path;
+  std::wstring final_path(32768, L'\0');
+  const DWORD size = GetFinalPathNameByHandleW(
+      file, final_path.data(), static_cast<DWORD>(final_path.size()),
+      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(file);
+  if (size == 0 || size >= final_path.size()) return path;
+  final_path.resize(size);
+  return final_path;
+}
+
+// Gives the new file `file` the permissions (the DACL) of the file `target`
+// it replaces, as they were set for it or inherited, so that an account
+// such as the installation's service keeps its rights. Where the old file
+// cannot say, the new one keeps what its folder gives it.
+void KeepPermissions(const std::wstring& target, HANDLE file) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+}
+
 // The folder's lock: a hidden file in the folder itself, opened with no
 // sharing at all and deleted when its handle closes (also when the process
 // is killed), so that every path to the folder (another drive letter, a
@@ -216,7 +259,8 @@ struct FileReplacer::State {
   HANDLE lock = INVALID_HANDLE_VALUE;  // The folder's, held.
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;  // The temporary file.
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  DWORD attributes = 0;                // Those of the old file that it keeps.
+  bool exists = false;
 };
 
 ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
@@ -270,7 +314,7 @@ bool ChangeDirectory(const std::string& path) {
 
 FileReplacer::FileReplacer(std::string name)
     : state_(std::make_unique<State>()) {
-  state_->target = Widen(name);
+  state_->target = FinalPath(Widen(name));
 }
 
 FileReplacer::~FileReplacer() {
@@ -312,7 +356,8 @@ FileProblem FileReplacer::Prepare() {
   DWORD attributes = 0;
   const FileProblem problem = TargetProblem(s.target, &attributes);
   if (problem != FileProblem::kNone) return problem;
-  if (attributes != 0) s.attributes = attributes & kKeptAttributes;
+  s.exists = attributes != 0;
+  s.attributes = attributes & kKeptAttributes;
 
   if (s.lock != INVALID_HANDLE_VALUE) RemoveStaleTemporaries(s.target);
   // Others may delete the name while it is open (so the control handler can),
@@ -323,10 +368,11 @@ FileProblem FileReplacer::Prepare() {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::wstring name =
           folder + Widen(TemporaryName(Narrow(base), RandomBits()));
-      s.file = CreateFileW(name.c_str(),
-                           GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES,
-                           FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+      s.file = CreateFileW(
+          name.c_str(),
+          GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES | WRITE_DAC,
+          FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+          nullptr);
       if (s.file != INVALID_HANDLE_VALUE) {
         s.temporary = name;
         return Narrow(name);
@@ -345,9 +391,11 @@ FileProblem FileReplacer::Prepare() {
 bool FileReplacer::Commit(std::string_view data) {
   State& s = *state_;
   bool ok = WriteAll(s.file, data);
+  // The new content is marked for backup (the archive attribute), as any
+  // program's writing marks a file, beside the attributes the file kept.
   FILE_BASIC_INFO basic = {};  // Zero times are left as they are.
-  basic.FileAttributes =
-      s.attributes != 0 ? s.attributes : FILE_ATTRIBUTE_NORMAL;
+  basic.FileAttributes = s.attributes | FILE_ATTRIBUTE_ARCHIVE;
+  if (s.exists) KeepPermissions(s.target, s.file);
   ok = ok &&
        SetFileInformationByHandle(s.file, FileBasicInfo, &basic, sizeof basic);
   ok = ok && FlushFileBuffers(s.file);

@@ -228,10 +228,6 @@ TEST(ExportToolTest, ReplacedSheetKeepsItsPermissionBits) {
 }
 
 TEST(ExportToolTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
-  if (ToolIsWindows()) {
-    GTEST_SKIP() << "on Windows the link itself is replaced (links need "
-                    "administrator rights there and are rare)";
-  }
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
   ASSERT_EQ(mkdir(dir.PathOf("shared").c_str(), 0755), 0);

@@ -100,6 +100,24 @@ TEST_F(WindowsFilesTest, ReplacedFileKeepsItsAttributes) {
   EXPECT_EQ(Count(), 1u);
 }
 
+// Backup software looks for the archive attribute: new content carries it,
+// whatever the old file had.
+TEST_F(WindowsFilesTest, NewContentIsMarkedForBackup) {
+  ASSERT_TRUE(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL));
+  if (GetFileAttributesW(target_.c_str()) & FILE_ATTRIBUTE_ARCHIVE) {
+    GTEST_SKIP() << "this file system keeps no attributes of a file's own "
+                    "(under Wine it needs extended attributes)";
+  }
+  {
+    FileReplacer replacer(Target());
+    ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
+    ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
+    ASSERT_TRUE(replacer.Commit("new\r\n"));
+  }
+  EXPECT_EQ(Content(), "new\r\n");
+  EXPECT_TRUE(GetFileAttributesW(target_.c_str()) & FILE_ATTRIBUTE_ARCHIVE);
+}
+
 }  // namespace
 
 namespace {
