@@ -344,7 +344,8 @@ FileProblem FileReplacer::Lock() {
     const bool held =
         error == ERROR_SHARING_VIOLATION ||
         (error == ERROR_ACCESS_DENIED &&
-         GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+         (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+          GetLastError() != ERROR_FILE_NOT_FOUND));
     if (!held) return FileProblem::kNone;
     if (GetTickCount64() >= deadline) return FileProblem::kBusy;
     Sleep(10);

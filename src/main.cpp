@@ -10,7 +10,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments = StartProgram(argc, argv);
-  std::ios::sync_with_stdio(false);
   // On a screen every progress mark shows at once; into a pipe or a file
   // the marks go out with the next line.
   if (OutputIsTerminal()) std::cout << std::unitbuf;

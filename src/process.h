@@ -11,7 +11,8 @@
 // The command-line arguments after the program's name, in UTF-8 whatever
 // the system's own encoding. Called first thing in main(): it also makes the
 // standard streams carry bytes as they are, so that "\n" stays one byte on
-// every system.
+// every system, unsynchronised with C's stdio, and shows text on a console
+// in the console's own characters.
 std::vector<std::string> StartProgram(int argc, char** argv);
 
 // Sets up how the process meets signals: a closed standard output and a

@@ -8,6 +8,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <iostream>
+
 #include "process.h"
 
 namespace {
@@ -77,6 +79,7 @@ std::vector<std::string> StartProgram(int argc, char** argv) {
       if (opened >= 0 && opened != fd) close(opened);
     }
   }
+  std::ios::sync_with_stdio(false);
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 

@@ -9,6 +9,10 @@
 #include <shellapi.h>
 #include <stdio.h>
 
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+
 #include "process.h"
 #include "text_windows.h"
 
@@ -46,6 +50,72 @@ void SetUpHandler() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+// Standard output or error on a console: the tool's text is UTF-8, which a
+// console shows whole only as UTF-16, so it goes out through WriteConsoleW
+// (a folder named "Station \u00dc" would show in the console's code page as
+// something else). Bytes that are no UTF-8 show as U+FFFD; bytes of the
+// files reach a console only escaped.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(HANDLE console) : console_(console) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Flush(false)) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Flush(true) ? 0 : -1; }
+
+ private:
+  // How many of the `size` bytes at `text` end with a whole UTF-8 sequence:
+  // a sequence cut by the buffer's end waits for its rest.
+  static size_t Whole(const char* text, size_t size) {
+    for (size_t back = 1; back <= 3 && back <= size; ++back) {
+      const unsigned char byte = static_cast<unsigned char>(text[size - back]);
+      if ((byte & 0xC0) == 0x80) continue;  // A continuation byte.
+      const size_t length = byte >= 0xF0   ? 4
+                            : byte >= 0xE0 ? 3
+                            : byte >= 0xC0 ? 2
+                                           : 1;
+      return length > back ? size - back : size;
+    }
+    return size;
+  }
+
+  bool Flush(bool all) {
+    const size_t size = static_cast<size_t>(pptr() - pbase());
+    const size_t whole = all ? size : Whole(pbase(), size);
+    bool ok = true;
+    if (whole > 0) {
+      const std::wstring wide = Widen(std::string(pbase(), whole));
+      DWORD written = 0;
+      ok = WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()),
+                         &written, nullptr) != 0;
+    }
+    std::memmove(buffer_, pbase() + whole, size - whole);
+    setp(buffer_, buffer_ + sizeof buffer_);
+    pbump(static_cast<int>(size - whole));
+    return ok;
+  }
+
+  HANDLE console_;
+  char buffer_[4096];
+};
+
+void WriteToConsoleAsUtf16(std::ostream& stream, DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  DWORD mode;
+  if (GetConsoleMode(handle, &mode)) {
+    stream.rdbuf(new ConsoleBuffer(handle));  // Lives as long as the process.
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> StartProgram(int, char**) {
@@ -55,6 +125,9 @@ std::vector<std::string> StartProgram(int, char**) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  std::ios::sync_with_stdio(false);
+  WriteToConsoleAsUtf16(std::cout, STD_OUTPUT_HANDLE);
+  WriteToConsoleAsUtf16(std::cerr, STD_ERROR_HANDLE);
   // main()'s own arguments are in the ANSI code page, which cannot hold
   // every folder name; the wide command line can.
   std::vector<std::string> arguments;

@@ -52,10 +52,13 @@ class FileReplacerTest : public testing::Test {
     bytes << file.rdbuf();
     return bytes.str();
   }
+  // The folder's names, but for the lock file that a live replacer holds
+  // there on Windows.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(Utf8(entry.path().filename()));
+      const std::string name = Utf8(entry.path().filename());
+      if (name != ".stationedit.lock") names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -54,12 +54,13 @@ class PtySession {
   // With `job_control`, the tool runs in a foreground process group of its
   // own under a session leader, as under an interactive shell, so that
   // Ctrl-Z can stop it.
-  PtySession(const ScratchDir& dir, bool job_control = false) {
+  PtySession(const ScratchDir& dir, bool job_control = false,
+             const std::vector<std::string>& arguments = {}) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
       throw std::runtime_error("openpty");
     }
     tcgetattr(slave_, &before_);
-    const Exec tool(ToolCommand());
+    const Exec tool(ToolCommand(arguments));
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -372,6 +373,24 @@ std::string ScreenText(const std::string& screen) {
 // _getch() would give as 0xE0 'R' and 0x00 'W', run nothing; R and E act
 // without Enter and are not echoed; Ctrl-C ends the tool as Windows ends a
 // program on Ctrl-C.
+// A folder's name in a message shows on the console in its own characters,
+// whatever the console's code page.
+TEST(WindowsConsoleTest, TextShowsInTheConsolesOwnCharacters) {
+  if (!ToolIsWindows()) {
+    GTEST_SKIP() << "for stationedit.exe under Wine; a POSIX terminal takes "
+                    "the bytes as they are";
+  }
+  ScratchDir dir;
+  const std::string folder =
+      NativePath(dir.path()) + "\\Station \xC3\x9C \xE5\x8C\x97";
+  PtySession tool(dir, false, {"-C", folder, "check"});
+  tool.Wait();
+  tool.ReadRest();
+  EXPECT_NE(tool.screen().find("Station \xC3\x9C \xE5\x8C\x97'"),
+            std::string::npos)
+      << tool.screen();
+}
+
 TEST(WindowsConsoleTest, KeysActAtOnceAndExtendedKeysAreNoMenuKeys) {
   if (!ToolIsWindows()) {
     GTEST_SKIP() << "for stationedit.exe under Wine; the POSIX terminal has "

@@ -43,9 +43,14 @@ class WindowsFilesTest : public testing::Test {
     bytes << file.rdbuf();
     return bytes.str();
   }
+  // How many files the folder holds, but for the lock file that a live
+  // replacer holds there.
   size_t Count() const {
-    return static_cast<size_t>(
-        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      count += entry.path().filename() != L".stationedit.lock";
+    }
+    return count;
   }
 
   fs::path dir_;
