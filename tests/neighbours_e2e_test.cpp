@@ -47,6 +47,26 @@ struct Conversion {
 constexpr Conversion kConversions[] = {{"R", "STATIONS.csv"},
                                        {"W", "STATIONS.DB"}};
 
+// A complete installation: both files, which every refused run leaves as
+// they are.
+void WriteInstallation(const ScratchDir& dir) {
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", ValidSheet());
+}
+
+void ExpectInstallationUnchanged(const ScratchDir& dir, const char* key) {
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << key;
+  EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << key;
+}
+
+// What the menu shows when `file` cannot be replaced for the reason that
+// `cause` names.
+std::string CannotWriteText(const std::string& file, const std::string& cause) {
+  return kMenu +
+         FatalStopText({"ERROR could not write " + file + " file!", cause,
+                        "Program exiting to allow user to correct."});
+}
+
 // Holds the lock that a live run holds on a folder: an flock on POSIX, and
 // for a Windows tool the lock itself, taken by a program of its build.
 class LiveRun {
@@ -148,8 +168,7 @@ TEST(NeighboursTest, FileHeldOpenByASpreadsheetProgramStopsTheConversion) {
   }
   for (const Conversion& c : kConversions) {
     ScratchDir dir;
-    dir.Write("STATIONS.DB", ValidDatabase());
-    dir.Write("STATIONS.csv", ValidSheet());
+    WriteInstallation(dir);
     dir.Write(c.file, "held by another program");
     ToolRun run;
     {
@@ -158,11 +177,8 @@ TEST(NeighboursTest, FileHeldOpenByASpreadsheetProgramStopsTheConversion) {
     }
     const std::string file = c.file;
     EXPECT_EQ(run.out,
-              kMenu + FatalStopText({"ERROR could not write " + file + " file!",
-                                     file + " is open in another program: "
-                                            "close it there, then try again.",
-                                     "Program exiting to allow user to "
-                                     "correct."}))
+              CannotWriteText(file, file + " is open in another program: "
+                                           "close it there, then try again."))
         << c.key;
     EXPECT_EQ(run.exit_code, 1) << c.key;
     EXPECT_EQ(dir.Read(c.file), "held by another program") << c.key;
@@ -223,24 +239,19 @@ TEST(NeighboursTest, ReadOnlyFolderIsRefusedBeforeTheWipingLine) {
   }
   for (const Conversion& c : kConversions) {
     ScratchDir dir;
-    dir.Write("STATIONS.DB", ValidDatabase());
-    dir.Write("STATIONS.csv", ValidSheet());
+    WriteInstallation(dir);
     chmod(dir.PathOf("STATIONS.DB").c_str(), 0666);
     chmod(dir.PathOf("STATIONS.csv").c_str(), 0666);
     chmod(dir.path().c_str(), 0555);
     ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
     const std::string file = c.file;
     EXPECT_EQ(run.out,
-              kMenu + FatalStopText({"ERROR could not write " + file + " file!",
-                                     "The folder of " + file +
-                                         " may not be written: ask for the "
-                                         "right to, then try again.",
-                                     "Program exiting to allow user to "
-                                     "correct."}))
+              CannotWriteText(file, "The folder of " + file +
+                                        " may not be written: ask for the "
+                                        "right to, then try again."))
         << c.key;
     EXPECT_EQ(run.exit_code, 1) << c.key;
-    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
-    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
+    ExpectInstallationUnchanged(dir, c.key);
     EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
   }
 }
@@ -253,8 +264,7 @@ TEST(NeighboursTest, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
   for (const Conversion& c : kConversions) {
     ScratchDir dir;
-    dir.Write("STATIONS.DB", ValidDatabase());
-    dir.Write("STATIONS.csv", ValidSheet());
+    WriteInstallation(dir);
     for (const char* name : {"STATIONS.DB", "STATIONS.csv"}) {
       ASSERT_EQ(chown(dir.PathOf(name).c_str(), kNobody, kNobody), 0);
       chmod(dir.PathOf(name).c_str(), 0666);
@@ -264,15 +274,11 @@ TEST(NeighboursTest, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
     ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
     const std::string file = c.file;
     EXPECT_EQ(run.out,
-              kMenu + FatalStopText({"ERROR could not write " + file + " file!",
-                                     "You may not change " + file +
-                                         ": ask for the right to, then try "
-                                         "again.",
-                                     "Program exiting to allow user to "
-                                     "correct."}))
+              CannotWriteText(file, "You may not change " + file +
+                                        ": ask for the right to, then try "
+                                        "again."))
         << c.key;
-    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
-    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
+    ExpectInstallationUnchanged(dir, c.key);
     EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
   }
 }
@@ -284,15 +290,13 @@ TEST(NeighboursTest, ClosedStandardStreamsNeverEndUpInAFile) {
   if (ToolIsWindows()) GTEST_SKIP() << "file numbers are the C library's";
   for (const Conversion& c : kConversions) {
     ScratchDir dir;
-    dir.Write("STATIONS.DB", ValidDatabase());
-    dir.Write("STATIONS.csv", ValidSheet());
+    WriteInstallation(dir);
     const std::string command =
         "cd '" + dir.path() + "' && '" STATIONEDIT_BINARY "' " +
         (c.key == std::string("R") ? "export" : "import") + " <&- >&- 2>&-";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.key;
-    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
-    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
+    ExpectInstallationUnchanged(dir, c.key);
     EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
   }
 }
@@ -303,8 +307,7 @@ TEST(NeighboursTest, FolderThatMayNotBeListedIsRefused) {
   if (ToolIsWindows()) GTEST_SKIP() << "Wine keeps no permission bits";
   for (const Conversion& c : kConversions) {
     ScratchDir dir;
-    dir.Write("STATIONS.DB", ValidDatabase());
-    dir.Write("STATIONS.csv", ValidSheet());
+    WriteInstallation(dir);
     chmod(dir.PathOf("STATIONS.DB").c_str(), 0666);
     chmod(dir.PathOf("STATIONS.csv").c_str(), 0666);
     chmod(dir.path().c_str(), 0333);
@@ -312,17 +315,13 @@ TEST(NeighboursTest, FolderThatMayNotBeListedIsRefused) {
     chmod(dir.path().c_str(), 0755);
     const std::string file = c.file;
     EXPECT_EQ(run.out,
-              kMenu + FatalStopText({"ERROR could not write " + file + " file!",
-                                     "The folder of " + file +
-                                         " may not be read, so two runs there "
-                                         "could not be kept apart: ask for "
-                                         "the right to read it, then try "
-                                         "again.",
-                                     "Program exiting to allow user to "
-                                     "correct."}))
+              CannotWriteText(file, "The folder of " + file +
+                                        " may not be read, so two runs there "
+                                        "could not be kept apart: ask for "
+                                        "the right to read it, then try "
+                                        "again."))
         << c.key;
-    EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase()) << c.key;
-    EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << c.key;
+    ExpectInstallationUnchanged(dir, c.key);
   }
 }
 
