@@ -172,7 +172,8 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
   std::vector<StationKey> typed, written;
   LineKeys(sheet, placement, typed, written);
   int told = 0, more = 0, last_line = 0;
-  const auto tell = [&](int i, int j, std::string text) {
+  // `text` makes the finding's text, only for a pair that is shown.
+  const auto tell = [&](int i, int j, const auto& text) {
     if (!sheet.lines[i].present && !sheet.lines[j].present) {
       return;  // Told as a short sheet.
     }
@@ -182,23 +183,25 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
     }
     ++told;
     last_line = j + 1;
-    out.Add(j + 1, true, "duplicate", std::move(text));
+    out.Add(j + 1, true, "duplicate", text());
   };
   for (const auto& [i, j] : DuplicatePairs(typed)) {
-    const char bed = SharedBed(typed[i], typed[j]);
-    tell(i, j,
-         "duplicate of line " + std::to_string(i + 1) + ": UserId " +
+    tell(i, j, [&, i = i, j = j] {
+      const char bed = SharedBed(typed[i], typed[j]);
+      return "duplicate of line " + std::to_string(i + 1) + ": UserId " +
              Quoted(UpToNul(std::string_view(typed[i].user_id, kUserIdSize))) +
-             " and bed " + Quoted(std::string_view(&bed, 1)));
+             " and bed " + Quoted(std::string_view(&bed, 1));
+    });
   }
   for (const auto& [i, j] : DuplicatePairs(written)) {
     if (AreDuplicates(typed[i], typed[j])) continue;  // Told above.
-    const char bed = SharedBed(written[i], written[j]);
-    tell(i, j,
-         "duplicate of line " + std::to_string(i + 1) +
+    tell(i, j, [&, i = i, j = j] {
+      const char bed = SharedBed(written[i], written[j]);
+      return "duplicate of line " + std::to_string(i + 1) +
              " once W stores them: UserId " +
              Quoted(std::string_view(written[i].user_id, kUserIdSize)) +
-             " and bed " + Quoted(std::string_view(&bed, 1)));
+             " and bed " + Quoted(std::string_view(&bed, 1));
+    });
   }
   if (more > 0) {
     out.Add(last_line, true, "duplicates summed up",
