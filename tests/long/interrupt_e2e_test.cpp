@@ -122,10 +122,14 @@ void InterruptAtRandomMoments(const Conversion& c) {
       ++during_writes;
     }
 
-    // Each run clears away what killed runs left before it.
+    // Each run clears away what killed runs left before it. The folder's
+    // lock file of a Windows run may outlive a SIGKILL for a moment under
+    // Wine; the next run takes it over and it goes when that run ends.
     const size_t stale = dir.TemporaryNames().size();
     ASSERT_LE(stale, 1u) << c.name << " run " << run;
-    ASSERT_EQ(dir.Names().size(), 2 + stale) << c.name << " run " << run;
+    std::vector<std::string> names = dir.Names();
+    if (ToolIsWindows()) std::erase(names, ".stationedit.lock");
+    ASSERT_EQ(names.size(), 2 + stale) << c.name << " run " << run;
     if (signal != SIGKILL) {
       ASSERT_FALSE(stale) << c.name << " run " << run << " signal " << signal;
     }
