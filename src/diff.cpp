@@ -91,10 +91,8 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
   const Placement placement = PlaceLines(sheet);
   for (int index = 0; index < kRecordCount; ++index) {
     const char* old_bytes = db.data() + size_t{kRecordSize} * index;
-    const int line =
-        placement.refused_line < 0 ? placement.line_of[index] : index;
     const StationRecord new_record =
-        ImportRecord(sheet.lines[line], index, silent);
+        ImportRecord(sheet.lines[placement.line_of[index]], index, silent);
     const char* new_bytes = reinterpret_cast<const char*>(&new_record);
     if (std::memcmp(old_bytes, new_bytes, kRecordSize) == 0) continue;
     if (++changed > shown) continue;

@@ -266,7 +266,7 @@ std::vector<Finding> Bounded(std::vector<Finding> findings) {
 std::vector<Finding> SheetFindings(const Sheet& sheet) {
   Findings out;
   if (WholeSheetProblem(sheet, out)) return out.all();
-  Placement placement = PlaceLines(sheet);
+  const Placement placement = PlaceLines(sheet);
   if (placement.refused_line >= 0) {
     for (int k = 0; k < kRecordCount; ++k) {
       const SheetLine& line = sheet.lines[k];
@@ -282,7 +282,6 @@ std::vector<Finding> SheetFindings(const Sheet& sheet) {
                     "; W refuses a sheet whose lines are neither each in "
                     "its place nor each station's once");
       }
-      placement.line_of[k] = k;  // The rest is judged line by line.
     }
   }
   FindingsReport report(out);

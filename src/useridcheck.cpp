@@ -90,6 +90,10 @@ Placement PlaceLines(const Sheet& sheet) {
   for (int k = 0; k < kRecordCount; ++k) {
     const int station = NamedStation(sheet.lines[k]);
     if (station < 0 || placement.line_of[station] >= 0) {
+      // Refused; whoever judges the lines anyway takes each in its place.
+      for (int line = 0; line < kRecordCount; ++line) {
+        placement.line_of[line] = line;
+      }
       placement.refused_line = misplaced;
       return placement;
     }

@@ -37,8 +37,10 @@ StationKey WrittenKey(const StationRecord& record);
 // sheet), each line goes to the station it names; otherwise the sheet is
 // refused at the first line that is not in its place.
 struct Placement {
-  int line_of[kRecordCount];  // The line (from 0) that goes to each station.
-  int refused_line = -1;      // -1 when every line has its station.
+  // The line (from 0) that goes to each station; each line's own place
+  // where the sheet is refused.
+  int line_of[kRecordCount];
+  int refused_line = -1;  // -1 when every line has its station.
 };
 Placement PlaceLines(const Sheet& sheet);
 

@@ -34,11 +34,7 @@ void ImportStations(const Sheet& sheet, const Placement& placement,
 }
 
 void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
-  Placement placement = PlaceLines(sheet);
-  if (placement.refused_line >= 0) {
-    for (int k = 0; k < kRecordCount; ++k) placement.line_of[k] = k;
-  }
-  ImportStations(sheet, placement, db, report);
+  ImportStations(sheet, PlaceLines(sheet), db, report);
 }
 
 Status ImportFiles(std::ostream& console) {
