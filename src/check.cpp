@@ -8,6 +8,7 @@
 
 #include "files.h"
 #include "findings.h"
+#include "loadsheet.h"
 #include "sheet.h"
 
 namespace {
@@ -15,14 +16,14 @@ namespace {
 // Prints the findings and the summary line; returns the exit status. What
 // W would do is said only of a sheet that could be read.
 int Report(const std::vector<Finding>& findings, bool sheet_read,
-           std::ostream& out) {
+           const std::string& sheet_file, std::ostream& out) {
   int errors = 0, warnings = 0;
   for (const Finding& finding : findings) {
     out << FindingLine(finding) << '\n';
     // "and N more like it" stands for N findings.
     (finding.error ? errors : warnings) += std::max(finding.hidden, 1);
   }
-  out << kSheetFile << ": ";
+  out << sheet_file << ": ";
   if (findings.empty()) {
     out << "no errors, no warnings: W imports it as it stands" << std::endl;
     return 0;
@@ -38,13 +39,16 @@ int Report(const std::vector<Finding>& findings, bool sheet_read,
 
 }  // namespace
 
-int CheckCommand(std::ostream& out) {
+int CheckCommand(std::ostream& out, const std::string& sheet_file) {
   FileProblem problem = FileProblem::kNone;
-  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile, &problem);
-  if (in == nullptr) {
-    return Report({CannotOpen(kSheetFile, problem)}, false, out);
+  Sheet sheet;
+  switch (LoadSheet(sheet_file, sheet, &problem)) {
+    case SheetLoad::kCannotOpen:
+      return Report({CannotOpen(sheet_file, problem)}, false, sheet_file, out);
+    case SheetLoad::kCannotRead:
+      return Report({CannotRead(sheet_file)}, false, sheet_file, out);
+    case SheetLoad::kRead:
+      break;
   }
-  const Sheet sheet = ReadSheet(*in);
-  if (sheet.read_error) return Report({CannotRead(kSheetFile)}, false, out);
-  return Report(SheetFindings(sheet), true, out);
+  return Report(SheetFindings(sheet), sheet.refusal.empty(), sheet_file, out);
 }

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: stationedit [-C DIR] [COMMAND]\n"
+    "Usage: stationedit [-C DIR] [COMMAND [SHEET]]\n"
     "Edit an installation's station table, STATIONS.DB, as the sheet\n"
     "STATIONS.csv, in the working directory.\n"
     "\n"
@@ -26,11 +26,18 @@ constexpr char kUsage[] =
     "\n"
     "Commands:\n"
     "  check     list everything W would refuse, change or misread in\n"
-    "            STATIONS.csv; exit 0 clean, 1 warnings, 2 errors\n"
+    "            the sheet; exit 0 clean, 1 warnings, 2 errors\n"
     "  diff      show what W would change in STATIONS.DB; exit 0 nothing,\n"
     "            1 changes, 2 trouble\n"
     "  export    what R does, without the menu; exit 0 done, 1 stopped\n"
     "  import    what W does, without the menu; exit 0 done, 1 stopped\n"
+    "\n"
+    "SHEET is the sheet file a command works on, STATIONS.csv if none is\n"
+    "given. A name that ends in .xlsx is a spreadsheet workbook (one\n"
+    "worksheet, a header row, a row per station, text cells), which\n"
+    "spreadsheet programs open and save without changing what was typed:\n"
+    "  stationedit export STATIONS.xlsx   ...edit...   stationedit import "
+    "STATIONS.xlsx\n"
     "\n"
     "Options:\n"
     "  -C DIR        work in DIR, as if started there; a second -C DIR is\n"
@@ -48,9 +55,10 @@ int UsageError(const std::string& problem) {
 // export and import: the lines that R and W print between the menus, the
 // row of marks ended; a stop's lines as the menu's path prints them, with
 // no pause.
-int ConversionCommand(Status (*convert)(std::ostream&)) {
+int ConversionCommand(Status (*convert)(std::ostream&, const std::string&),
+                      const std::string& sheet_file) {
   SetUpProcess();
-  const Status status = convert(std::cout);
+  const Status status = convert(std::cout, sheet_file);
   if (status.done()) {
     std::cout << std::endl;
     return 0;
@@ -71,16 +79,41 @@ int Reported(int status) {
   return 2;
 }
 
+// Whether two file names are the same on every platform: Windows does not
+// tell the case of letters apart.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 struct Command {
   std::string_view name;
-  int (*run)();
+  int (*run)(const std::string& sheet_file);
 };
 
 const Command kCommands[] = {
-    {"check", [] { return Reported(CheckCommand(std::cout)); }},
-    {"diff", [] { return Reported(DiffCommand(std::cout)); }},
-    {"export", [] { return ConversionCommand(ExportFiles); }},
-    {"import", [] { return ConversionCommand(ImportFiles); }},
+    {"check",
+     [](const std::string& sheet) {
+       return Reported(CheckCommand(std::cout, sheet));
+     }},
+    {"diff",
+     [](const std::string& sheet) {
+       return Reported(DiffCommand(std::cout, sheet));
+     }},
+    {"export",
+     [](const std::string& sheet) {
+       return ConversionCommand(ExportFiles, sheet);
+     }},
+    {"import",
+     [](const std::string& sheet) {
+       return ConversionCommand(ImportFiles, sheet);
+     }},
 };
 
 }  // namespace
@@ -89,6 +122,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   // Each -C is taken from where the one before led, as with make and git.
   std::vector<std::string> directories;
   const Command* command = nullptr;
+  std::string sheet_file = kSheetFile;
+  bool sheet_given = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
     if (arg == "-h" || arg == "--help") {
@@ -106,6 +141,21 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       directories.push_back(arguments[++i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option '" + arg + "'");
+    } else if (command != nullptr && !sheet_given) {
+      if (arg.empty()) return UsageError("the sheet's file name is empty");
+      // The sheet lives beside the database, where the lock of the folder
+      // keeps runs apart; another folder is reached with -C.
+      if (arg.find_first_of("/\\") != std::string::npos) {
+        return UsageError("the sheet '" + arg +
+                          "' is to be a file name without a folder; use -C "
+                          "DIR to work in another folder");
+      }
+      if (SameName(arg, kDatabaseFile)) {
+        return UsageError("the sheet cannot be " + arg +
+                          ", the database itself");
+      }
+      sheet_file = arg;
+      sheet_given = true;
     } else if (command != nullptr) {
       return UsageError("unexpected argument '" + arg + "'");
     } else {
@@ -121,5 +171,5 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       return UsageError("cannot change to directory '" + directory + "'");
     }
   }
-  return command == nullptr ? Menu() : command->run();
+  return command == nullptr ? Menu() : command->run(sheet_file);
 }

@@ -85,6 +85,9 @@ Status CouldNotRead(std::string_view file_name);
 // A file that another run of the tool is still converting.
 Status Busy(std::string_view file_name);
 
+// A workbook that is no sheet of stations, and why.
+Status NotASheet(std::string_view file_name, std::string_view why);
+
 inline constexpr std::string_view kVerifyLine =
     "Verify that file is in same directory with program.";
 inline constexpr std::string_view kExitingLine =

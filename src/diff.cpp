@@ -12,8 +12,10 @@
 #include "fieldrules.h"
 #include "files.h"
 #include "findings.h"
+#include "loadsheet.h"
 #include "stationrecord.h"
 #include "useridcheck.h"
+#include "workbook.h"
 
 namespace {
 
@@ -98,7 +100,12 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
     if (++changed > shown) continue;
     StationRecord old_record;
     std::memcpy(static_cast<void*>(&old_record), old_bytes, kRecordSize);
-    const std::string where = "line " + std::to_string(index + 1) + " (port " +
+    // A workbook's station is named by the row the spreadsheet shows.
+    const int line = sheet.workbook
+                         ? RowOf(sheet, placement.line_of[index])
+                         : index + 1;
+    const std::string where = std::string(LineWord(sheet)) + " " +
+                              std::to_string(line) + " (port " +
                               std::to_string(PortOf(index) + 1) +
                               ", position " +
                               std::to_string(PositionOf(index)) + "): ";
@@ -123,18 +130,18 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
   return lines;
 }
 
-int DiffCommand(std::ostream& out) {
+int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   FileProblem problem = FileProblem::kNone;
-  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile, &problem);
-  if (in == nullptr) {
-    out << FindingLine(CannotOpen(kSheetFile, problem)) << std::endl;
-    return 2;
-  }
-  const Sheet sheet = ReadSheet(*in);
-  in.reset();
-  if (sheet.read_error) {
-    out << FindingLine(CannotRead(kSheetFile)) << std::endl;
-    return 2;
+  Sheet sheet;
+  switch (LoadSheet(sheet_file, sheet, &problem)) {
+    case SheetLoad::kCannotOpen:
+      out << FindingLine(CannotOpen(sheet_file, problem)) << std::endl;
+      return 2;
+    case SheetLoad::kCannotRead:
+      out << FindingLine(CannotRead(sheet_file)) << std::endl;
+      return 2;
+    case SheetLoad::kRead:
+      break;
   }
   int errors = 0;
   for (const Finding& finding : SheetFindings(sheet)) {
@@ -143,7 +150,7 @@ int DiffCommand(std::ostream& out) {
     ++errors;
   }
   if (errors > 0) {
-    out << kSheetFile << ": W refuses it, so there is nothing to compare"
+    out << sheet_file << ": W refuses it, so there is nothing to compare"
         << std::endl;
     return 2;
   }

@@ -22,6 +22,6 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
 // would change nothing, 1 when it would change something (or write a
 // database that is missing or short), 2 when a file cannot be read or W
 // would refuse the sheet, saying why as `check` does.
-int DiffCommand(std::ostream& out);
+int DiffCommand(std::ostream& out, const std::string& sheet_file);
 
 #endif  // STATIONEDIT_DIFF_H_

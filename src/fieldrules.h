@@ -23,6 +23,14 @@ enum class DefaultedField {
 };
 inline constexpr int kDefaultedFieldCount = 7;
 
+// The column of the sheet that a defaulted field is read from.
+constexpr int ColumnOf(DefaultedField field) {
+  constexpr int kColumns[kDefaultedFieldCount] = {
+      kUserIdColumn,  kBed1Column,    kBed2Column,  kOnLineColumn,
+      kPriorityColumn, kPrivacyColumn, kPagingColumn};
+  return kColumns[static_cast<int>(field)];
+}
+
 // The console message of a defaulted field: its name ("UserId", "Bed1",
 // ...), its first literal, the record index, its second literal (for UserId
 // then the default itself).

@@ -11,6 +11,7 @@
 #include "fieldrules.h"
 #include "stationrecord.h"
 #include "useridcheck.h"
+#include "workbook.h"
 
 namespace {
 
@@ -21,31 +22,35 @@ constexpr size_t kFindingsInAll = 150;
 
 class Findings {
  public:
+  explicit Findings(std::string file) : file_(std::move(file)) {}
   void Add(int line, bool error, std::string kind, std::string text) {
-    findings_.push_back(
-        {line, error, std::move(text), kSheetFile, std::move(kind)});
+    findings_.push_back({line, error, std::move(text), file_, std::move(kind)});
   }
   std::vector<Finding>& all() { return findings_; }
 
  private:
+  std::string file_;
   std::vector<Finding> findings_;
 };
 
 // The import's defaults, each as a warning on its line.
 class FindingsReport : public ImportReport {
  public:
-  explicit FindingsReport(Findings& findings) : findings_(findings) {}
+  FindingsReport(const Sheet& sheet, Findings& findings)
+      : sheet_(sheet), findings_(findings) {}
   void Defaulted(int, DefaultedField field, std::string_view typed,
                  std::string_view replacement) override {
-    const std::string name(MessageOf(field).name);
-    findings_.Add(line_, false, name,
-                  name + " " + Quoted(typed) + " is replaced by the default " +
+    const std::string_view name = MessageOf(field).name;
+    findings_.Add(RowOf(sheet_, line_), false, std::string(name),
+                  FieldName(sheet_, line_, ColumnOf(field), name) + " " +
+                      Quoted(typed) + " is replaced by the default " +
                       std::string(replacement));
   }
   void RecordDone(int) override {}
   void set_line(int line) { line_ = line; }
 
  private:
+  const Sheet& sheet_;
   Findings& findings_;
   int line_ = 0;
 };
@@ -99,18 +104,24 @@ bool WholeSheetProblem(const Sheet& sheet, Findings& out) {
 }
 
 // What W keeps of a field other than what was typed, without a message.
-void CheckField(const SheetLine& line, int number, Findings& out) {
+void CheckField(const Sheet& sheet, int k, Findings& out) {
+  const SheetLine& line = sheet.lines[k];
+  const int number = RowOf(sheet, k);
+  const auto named = [&](int column, std::string_view csv_name) {
+    return FieldName(sheet, k, column, csv_name);
+  };
   for (int column = 0; column < kFieldsPerLine; ++column) {
     const SheetField& field = line.fields[column];
-    const auto name = [column] {
-      return "column " + std::to_string(column + 1);
+    const auto name = [&named, column] {
+      return named(column, "column " + std::to_string(column + 1));
     };
     if (field.length > kMaxFieldLength) {
       out.Add(number, false, "long field",
               name() + " has " + std::to_string(field.length) +
                   " characters; W reads only the first 49");
     }
-    if (column >= kUserIdColumn && !field.text.empty() &&
+    // A workbook's cell holds what was typed: a quote is no CSV quoting.
+    if (!sheet.workbook && column >= kUserIdColumn && !field.text.empty() &&
         field.text.front() == '"') {
       out.Add(number, false, "quotes",
               name() + " " + Quoted(field.text) +
@@ -128,7 +139,7 @@ void CheckField(const SheetLine& line, int number, Findings& out) {
   const SheetField& id = line.fields[kUserIdColumn];
   if (UpToNul(id.text).size() > static_cast<size_t>(kUserIdSize)) {
     out.Add(number, false, "long UserId",
-            "UserId " + Quoted(id.text) +
+            named(kUserIdColumn, "UserId") + " " + Quoted(id.text) +
                 " is longer than 4 characters; W keeps " +
                 Quoted(id.text.substr(0, kUserIdSize)));
   }
@@ -137,8 +148,8 @@ void CheckField(const SheetLine& line, int number, Findings& out) {
     if (label.text.size() <= static_cast<size_t>(kLabelSize)) continue;
     const bool split = (label.text[kLabelSize] & 0xC0) == 0x80;
     out.Add(number, false, "long label",
-            std::string(column == kLabel1Column ? "Label1 " : "Label2 ") +
-                Quoted(label.text) + " is longer than 16 characters; W keeps " +
+            named(column, column == kLabel1Column ? "Label1" : "Label2") +
+                " " + Quoted(label.text) + " is longer than 16 characters; W keeps " +
                 Quoted(label.text.substr(0, kLabelSize)) +
                 (split ? ", cut in the middle of a UTF-8 character" : ""));
   }
@@ -146,13 +157,14 @@ void CheckField(const SheetLine& line, int number, Findings& out) {
     const std::string_view bed = UpToNul(line.fields[column].text);
     if (bed.size() > 1 && IsDigitOrLetter(bed[0])) {
       out.Add(number, false, "long bed",
-              std::string(column == kBed1Column ? "Bed1 " : "Bed2 ") +
+              named(column, column == kBed1Column ? "Bed1" : "Bed2") + " " +
                   Quoted(bed) + " has more than one character; W keeps " +
                   Quoted(bed.substr(0, 1)));
     }
   }
   const std::string_view letters = UpToNul(line.fields[kLetterColumn].text);
-  if (letters.find(kFieldSeparator) != std::string_view::npos) {
+  if (!sheet.workbook &&
+      letters.find(kFieldSeparator) != std::string_view::npos) {
     out.Add(number, false, "extra fields",
             "more than 12 fields (a comma inside a label?); W reads the rest "
             "of the line as letters: " +
@@ -160,7 +172,7 @@ void CheckField(const SheetLine& line, int number, Findings& out) {
   } else if (std::any_of(letters.begin(), letters.end(),
                          [](char c) { return LetterBit(c) == 0; })) {
     out.Add(number, false, "letters",
-            "letters " + Quoted(letters) +
+            named(kLetterColumn, "letters") + " " + Quoted(letters) +
                 " hold characters other than A to P, which W passes over");
   }
 }
@@ -172,6 +184,7 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
   std::vector<StationKey> typed, written;
   LineKeys(sheet, placement, typed, written);
   int told = 0, more = 0, last_line = 0;
+  const std::string word(LineWord(sheet));
   // `text` makes the finding's text, only for a pair that is shown.
   const auto tell = [&](int i, int j, const auto& text) {
     if (!sheet.lines[i].present && !sheet.lines[j].present) {
@@ -182,13 +195,14 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
       return;
     }
     ++told;
-    last_line = j + 1;
-    out.Add(j + 1, true, "duplicate", text());
+    last_line = RowOf(sheet, j);
+    out.Add(last_line, true, "duplicate", text());
   };
   for (const auto& [i, j] : DuplicatePairs(typed)) {
     tell(i, j, [&, i = i, j = j] {
       const char bed = SharedBed(typed[i], typed[j]);
-      return "duplicate of line " + std::to_string(i + 1) + ": UserId " +
+      return "duplicate of " + word + " " + std::to_string(RowOf(sheet, i)) +
+             ": UserId " +
              Quoted(UpToNul(std::string_view(typed[i].user_id, kUserIdSize))) +
              " and bed " + Quoted(std::string_view(&bed, 1));
     });
@@ -197,7 +211,7 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
     if (AreDuplicates(typed[i], typed[j])) continue;  // Told above.
     tell(i, j, [&, i = i, j = j] {
       const char bed = SharedBed(written[i], written[j]);
-      return "duplicate of line " + std::to_string(i + 1) +
+      return "duplicate of " + word + " " + std::to_string(RowOf(sheet, i)) +
              " once W stores them: UserId " +
              Quoted(std::string_view(written[i].user_id, kUserIdSize)) +
              " and bed " + Quoted(std::string_view(&bed, 1));
@@ -264,52 +278,66 @@ std::vector<Finding> Bounded(std::vector<Finding> findings) {
 }  // namespace
 
 std::vector<Finding> SheetFindings(const Sheet& sheet) {
-  Findings out;
-  if (WholeSheetProblem(sheet, out)) return out.all();
+  Findings out(sheet.file);
+  if (!sheet.refusal.empty()) {
+    out.Add(0, true, "sheet",
+            "W cannot read it as a sheet of stations: " + sheet.refusal);
+    return out.all();
+  }
+  if (!sheet.workbook && WholeSheetProblem(sheet, out)) return out.all();
+  const std::string word(LineWord(sheet));
   const Placement placement = PlaceLines(sheet);
   if (placement.refused_line >= 0) {
     for (int k = 0; k < kRecordCount; ++k) {
       const SheetLine& line = sheet.lines[k];
       if (!InOwnPlace(line, k)) {
-        out.Add(k + 1, true, "place",
-                "columns 1 and 2 name port " +
+        out.Add(RowOf(sheet, k), true, "place",
+                std::string(sheet.workbook ? "columns A and B" : "columns 1 and 2") +
+                    " name port " +
                     Quoted(UpToNul(line.fields[kPortColumn].text)) +
                     ", position " +
                     Quoted(UpToNul(line.fields[kPositionColumn].text)) +
-                    ", but this line is the station on port " +
+                    ", but this " + word + " is the station on port " +
                     std::to_string(PortOf(k) + 1) + ", position " +
-                    std::to_string(PositionOf(k)) +
-                    "; W refuses a sheet whose lines are neither each in "
-                    "its place nor each station's once");
+                    std::to_string(PositionOf(k)) + "; W refuses a sheet whose " +
+                    word + "s are neither each in its place nor each station's "
+                    "once");
       }
     }
   }
-  FindingsReport report(out);
+  for (const CellNote& note : sheet.notes) {
+    out.Add(RowOf(sheet, note.line), false, note.kind,
+            FieldName(sheet, note.line, note.column, "") + " " + note.text);
+  }
+  FindingsReport report(sheet, out);
   SilentImportReport silent;
   for (int station = 0; station < kRecordCount; ++station) {
     const int k = placement.line_of[station];
     const SheetLine& line = sheet.lines[k];
     // A missing line is told once, as a short sheet, not field by field.
-    if (line.present) CheckField(line, k + 1, out);
-    report.set_line(k + 1);
+    if (line.present) CheckField(sheet, k, out);
+    report.set_line(k);
     ImportRecord(line, station,
                  line.present ? static_cast<ImportReport&>(report) : silent);
   }
   CheckDuplicates(sheet, placement, out);
   const std::string lines = std::to_string(sheet.line_count);
+  const std::string ends =
+      sheet.workbook ? "the sheet has " + lines + " station rows"
+                     : "the sheet ends after " + lines + " lines";
   if (sheet.line_count < kRecordCount - 1) {
-    out.Add(sheet.line_count + 1, true, "short",
-            "the sheet ends after " + lines +
-                " lines: W refuses a sheet of fewer than 511, whose missing "
-                "stations all read as the same empty station");
+    out.Add(RowOf(sheet, sheet.line_count), true, "short",
+            ends + ": W refuses a sheet of fewer than 511, whose missing "
+                   "stations all read as the same empty station");
   } else if (sheet.line_count == kRecordCount - 1) {
-    out.Add(kRecordCount, false, "short",
-            "the sheet ends after 511 lines: W gives the last station every "
-            "default");
+    out.Add(RowOf(sheet, kRecordCount - 1), false, "short",
+            ends + ": W gives the last station every default");
   }
   if (sheet.more_lines) {
-    out.Add(kRecordCount + 1, false, "more",
-            "lines after line 512, which W never reads");
+    out.Add(RowOf(sheet, kRecordCount), false, "more",
+            sheet.workbook
+                ? "rows after the 512th station row, which W never reads"
+                : "lines after line 512, which W never reads");
   }
   return Bounded(std::move(out.all()));
 }

@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "files.h"
+#include "workbook.h"
+#include "writeworkbook.h"
 #include "sheet.h"
 #include "stationrecord.h"
 
@@ -25,10 +27,10 @@ void ExportStations(std::string_view db, std::string& sheet,
   sheet.resize(static_cast<size_t>(out - sheet.data()));
 }
 
-Status ExportFiles(std::ostream& console) {
-  FileReplacer sheet_file(kSheetFile);
-  FileProblem problem = sheet_file.Lock();
-  if (problem != FileProblem::kNone) return CannotReplace(kSheetFile, problem);
+Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
+  FileReplacer sheet_out(sheet_file);
+  FileProblem problem = sheet_out.Lock();
+  if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);
   // Bytes after the last record are never looked at. A shorter database is
   // damaged: its sheet would be made up, so it is not exported.
   std::string db;
@@ -42,18 +44,25 @@ Status ExportFiles(std::ostream& console) {
       break;
   }
 
-  problem = sheet_file.Prepare();
-  if (problem != FileProblem::kNone) return CannotReplace(kSheetFile, problem);
-  console << "Wiping the pre-existing .csv file." << std::endl << std::endl;
-  console << "Reading records from STATIONS.DB file into STATIONS.csv file"
+  problem = sheet_out.Prepare();
+  if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);
+  const bool workbook = IsWorkbookName(sheet_file);
+  console << "Wiping the pre-existing " << (workbook ? ".xlsx" : ".csv")
+          << " file." << std::endl
           << std::endl;
+  console << "Reading records from STATIONS.DB file into " << sheet_file
+          << " file" << std::endl;
   std::string sheet;
-  ExportStations(db, sheet, console);
-  if (!sheet_file.Commit(sheet)) return CouldNotWrite(kSheetFile);
+  if (workbook) {
+    ExportWorkbook(db, sheet, console);
+  } else {
+    ExportStations(db, sheet, console);
+  }
+  if (!sheet_out.Commit(sheet)) return CouldNotWrite(sheet_file);
   return Status::Done();
 }
 
 void ReadStationsDB() {
-  Status status = ExportFiles(std::cout);
+  Status status = ExportFiles(std::cout, kSheetFile);
   if (!status.done()) FatalStop(status);
 }

@@ -58,10 +58,11 @@ Sheet ReadSheet(std::string_view bytes) {
 
 namespace {
 
-// A field's bytes as the text file holds them: a line feed as CR LF.
-char* PutBytes(char* out, const char* bytes, size_t size) {
+// A field's bytes; in a line of the CSV file a line feed is written as CR
+// LF, as a text file holds it.
+char* PutBytes(char* out, const char* bytes, size_t size, bool crlf) {
   for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] == '\n') *out++ = '\r';
+    if (crlf && bytes[i] == '\n') *out++ = '\r';
     *out++ = bytes[i];
   }
   return out;
@@ -83,42 +84,59 @@ char* PutNumber(char* out, unsigned value) {
   return out;
 }
 
-char* PutLabel(char* out, const char (&label)[kLabelSize + 1]) {
+char* PutLabel(char* out, const char (&label)[kLabelSize + 1], bool crlf) {
   for (int i = 0; i < kLabelSize; ++i) {
-    if (label[i] != ' ') return PutBytes(out, label, kLabelSize);
+    if (label[i] != ' ') return PutBytes(out, label, kLabelSize, crlf);
   }
   return Put(out, kLabelBlankToken);
+}
+
+// The field of `column`.
+char* PutField(const StationRecord& r, int column, char* out, bool crlf) {
+  switch (column) {
+    case kPortColumn:
+      return PutNumber(out, r.Port + 1u);
+    case kPositionColumn:
+      return PutNumber(out, r.PortPosition);
+    case kUserIdColumn:
+      return PutBytes(out, r.UserId, kUserIdSize, crlf);
+    case kLabel1Column:
+      return PutLabel(out, r.Label1, crlf);
+    case kLabel2Column:
+      return PutLabel(out, r.Label2, crlf);
+    case kBed1Column:
+      return PutBytes(out, r.Bed1, 1, crlf);
+    case kBed2Column:
+      return PutBytes(out, r.Bed2, 1, crlf);
+    case kOnLineColumn:
+      return Put(out, TokenOf(kOnLineTokens, r.OnLine));
+    case kPriorityColumn:
+      return Put(out, TokenOf(kPriorityTokens, r.Priority));
+    case kPrivacyColumn:
+      return Put(out, TokenOf(kPrivacyTokens, r.Privacy));
+    case kPagingColumn:
+      return Put(out, TokenOf(kPagingTokens, r.PagingEnabled));
+    default:
+      for (size_t bit = 0; bit < kLetters.size(); ++bit) {
+        if (r.LetterMask & (1u << bit)) *out++ = kLetters[bit];
+      }
+      return out;
+  }
 }
 
 }  // namespace
 
 char* RenderLine(const StationRecord& r, char* out) {
-  out = PutNumber(out, r.Port + 1u);
-  *out++ = kFieldSeparator;
-  out = PutNumber(out, r.PortPosition);
-  *out++ = kFieldSeparator;
-  out = PutBytes(out, r.UserId, kUserIdSize);
-  *out++ = kFieldSeparator;
-  out = PutLabel(out, r.Label1);
-  *out++ = kFieldSeparator;
-  out = PutLabel(out, r.Label2);
-  *out++ = kFieldSeparator;
-  out = PutBytes(out, r.Bed1, 1);
-  *out++ = kFieldSeparator;
-  out = PutBytes(out, r.Bed2, 1);
-  *out++ = kFieldSeparator;
-  out = Put(out, TokenOf(kOnLineTokens, r.OnLine));
-  *out++ = kFieldSeparator;
-  out = Put(out, TokenOf(kPriorityTokens, r.Priority));
-  *out++ = kFieldSeparator;
-  out = Put(out, TokenOf(kPrivacyTokens, r.Privacy));
-  *out++ = kFieldSeparator;
-  out = Put(out, TokenOf(kPagingTokens, r.PagingEnabled));
-  *out++ = kFieldSeparator;
-  for (size_t bit = 0; bit < kLetters.size(); ++bit) {
-    if (r.LetterMask & (1u << bit)) *out++ = kLetters[bit];
+  for (int column = 0; column < kFieldsPerLine; ++column) {
+    if (column > 0) *out++ = kFieldSeparator;
+    out = PutField(r, column, out, true);
   }
   return Put(out, kLineEnd);
+}
+
+std::string_view RenderField(const StationRecord& record, int column,
+                             char (&out)[kMaxFieldSize]) {
+  return std::string_view(out, PutField(record, column, out, false) - out);
 }
 
 std::string RenderLine(const StationRecord& record) {

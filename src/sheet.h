@@ -74,12 +74,28 @@ struct SheetLine {
 // The first kRecordCount lines of a sheet, which are all that the duplicate
 // check and the import look at, in a few hundred kilobytes whatever the
 // sheet's size. The fields' texts live in the sheet, so it is not copied.
+//
+// A workbook (STATIONS.xlsx) is read into the same lines: its station rows
+// in the order of their row numbers, with what its reader has to say.
+struct CellNote {
+  int line;          // The line of the cell, counted from 0.
+  int column;        // Its column, counted from 0.
+  std::string kind;  // Notes of one kind are summed up.
+  std::string text;  // What follows the field's name in a message.
+};
+
 struct Sheet {
   std::vector<SheetLine> lines;  // Always kRecordCount of them.
   int line_count = 0;            // How many of them the sheet has.
   bool more_lines = false;       // Whether anything but line ends follows.
   bool read_error = false;       // A read failed: the rest is unknown.
   std::unique_ptr<char[]> text;  // Holds every field's text.
+
+  std::string file = kSheetFile;  // The file's name, for messages.
+  bool workbook = false;          // Read from a workbook, not a CSV file.
+  std::vector<int> rows;          // A workbook's row of each present line.
+  std::string refusal;  // Why a workbook is no sheet of stations at all.
+  std::vector<CellNote> notes;  // A workbook's cells not read as typed.
 };
 
 // Reads the first kRecordCount lines of `source` field by field, in one
@@ -98,6 +114,14 @@ inline constexpr size_t kMaxLineSize = 256;
 // of what it wrote. Every byte value of every field has a rendering, so this
 // cannot fail.
 char* RenderLine(const StationRecord& record, char* out);
+
+// The longest field RenderField() writes.
+inline constexpr size_t kMaxFieldSize = 32;
+
+// The text of one field of the station's line as RenderLine() writes it,
+// but with a line feed as it is: what a cell of the workbook holds.
+std::string_view RenderField(const StationRecord& record, int column,
+                             char (&out)[kMaxFieldSize]);
 
 // The same as a string, for a look at one line.
 std::string RenderLine(const StationRecord& record);

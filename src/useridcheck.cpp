@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fieldrules.h"
+#include "workbook.h"
 
 namespace {
 
@@ -105,15 +106,19 @@ Placement PlaceLines(const Sheet& sheet) {
 Status RefusedPlace(const Sheet& sheet, int line) {
   const SheetLine& l = sheet.lines[line];
   return Status::Stop(
-      {"ERROR line " + std::to_string(line + 1) + " of " + kSheetFile +
+      {"ERROR " + std::string(LineWord(sheet)) + " " +
+           std::to_string(RowOf(sheet, line)) + " of " + sheet.file +
            " names port \"" + std::string(UpToNul(l.fields[kPortColumn].text)) +
            "\", position \"" +
            std::string(UpToNul(l.fields[kPositionColumn].text)) +
            "\", but it is the station on port " +
            std::to_string(PortOf(line) + 1) + ", position " +
            std::to_string(PositionOf(line)),
-       "Put the lines in the order of columns 1 and 2, remove any added line, "
-       "and try again.",
+       sheet.workbook
+           ? "Give each row the port and position of its station in columns "
+             "A and B, remove any added row, and try again."
+           : "Put the lines in the order of columns 1 and 2, remove any added "
+             "line, and try again.",
        std::string(kExitingLine)});
 }
 
@@ -173,9 +178,15 @@ Status UserIdCheck(const Sheet& sheet, const Placement& placement) {
   }
   if (first.empty()) return Status::Done();
   const auto [i, j] = first.front();
+  // A workbook's rows are named by the numbers the spreadsheet shows.
   return Status::Stop(
-      {"ERROR duplicate UserId/Bed combination in record " +
-           std::to_string(i + 1) + " with record " + std::to_string(j + 1),
+      {sheet.workbook
+           ? "ERROR duplicate UserId/Bed combination in row " +
+                 std::to_string(RowOf(sheet, i)) + " with row " +
+                 std::to_string(RowOf(sheet, j)) + " of " + sheet.file
+           : "ERROR duplicate UserId/Bed combination in record " +
+                 std::to_string(i + 1) + " with record " +
+                 std::to_string(j + 1),
        KeyLine(typed[i]), KeyLine(typed[j]), std::string(kExitingLine)});
 }
 

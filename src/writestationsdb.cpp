@@ -10,6 +10,8 @@
 
 #include "console.h"
 #include "files.h"
+#include "loadsheet.h"
+#include "workbook.h"
 #include "useridcheck.h"
 
 void ConsoleImportReport::Defaulted(int index, DefaultedField field,
@@ -37,20 +39,24 @@ void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
   ImportStations(sheet, PlaceLines(sheet), db, report);
 }
 
-Status ImportFiles(std::ostream& console) {
+Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   FileReplacer db_file(kDatabaseFile);
   FileProblem problem = db_file.Lock();
   if (problem != FileProblem::kNone)
     return CannotReplace(kDatabaseFile, problem);
-  std::unique_ptr<ByteSource> in = OpenInput(kSheetFile, &problem);
-  if (in == nullptr) {
-    return problem == FileProblem::kMissing ? SheetNotFoundForCheck(kSheetFile)
-                                            : CannotRead(kSheetFile, problem);
-  }
   // The one read of the sheet: the check and the conversion both use it.
-  const Sheet sheet = ReadSheet(*in);
-  in.reset();
-  if (sheet.read_error) return CouldNotRead(kSheetFile);
+  Sheet sheet;
+  switch (LoadSheet(sheet_file, sheet, &problem)) {
+    case SheetLoad::kCannotOpen:
+      return problem == FileProblem::kMissing
+                 ? SheetNotFoundForCheck(sheet_file)
+                 : CannotRead(sheet_file, problem);
+    case SheetLoad::kCannotRead:
+      return CouldNotRead(sheet_file);
+    case SheetLoad::kRead:
+      break;
+  }
+  if (!sheet.refusal.empty()) return NotASheet(sheet_file, sheet.refusal);
   const Placement placement = PlaceLines(sheet);
   Status refused = UserIdCheck(sheet, placement);
   if (!refused.done()) return refused;
@@ -59,9 +65,17 @@ Status ImportFiles(std::ostream& console) {
   if (problem != FileProblem::kNone) {
     return CannotReplace(kDatabaseFile, problem);
   }
+  // What a workbook's reader could not take as typed, such as a character
+  // the table cannot hold, is told before anything is written.
+  for (const CellNote& note : sheet.notes) {
+    console << "WARNING " << sheet_file << " " << LineWord(sheet) << " "
+            << RowOf(sheet, note.line) << ": "
+            << FieldName(sheet, note.line, note.column, "") << " " << note.text
+            << std::endl;
+  }
   console << "Wiping the pre-existing binary file." << std::endl << std::endl;
-  console << "Writing records from STATIONS.csv file into STATIONS.DB file"
-          << std::endl;
+  console << "Writing records from " << sheet_file
+          << " file into STATIONS.DB file" << std::endl;
   std::string db;
   db.reserve(kDatabaseSize);
   ConsoleImportReport report(console);
@@ -71,6 +85,6 @@ Status ImportFiles(std::ostream& console) {
 }
 
 void WriteStationsDB() {
-  Status status = ImportFiles(std::cout);
+  Status status = ImportFiles(std::cout, kSheetFile);
   if (!status.done()) FatalStop(status);
 }

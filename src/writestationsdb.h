@@ -36,13 +36,14 @@ void ImportStations(const Sheet& sheet, const Placement& placement,
 // cannot be placed is taken line by line.
 void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report);
 
-// The whole of key W on the files in the working directory: reads
-// STATIONS.csv once, checks it for duplicates and replaces STATIONS.DB by
-// the 512 records made of it, with the console lines. Returns the stop when
-// it cannot go on (a duplicate, a file that cannot be opened or read, a
-// database that could not be written in full, another run busy);
+// The whole of key W on the files in the working directory: reads the
+// sheet file (STATIONS.csv for the menu; a workbook when its name ends in
+// .xlsx) once, checks it for duplicates and replaces STATIONS.DB by the 512
+// records made of it, with the console lines. Returns the stop when it
+// cannot go on (a duplicate, a file that cannot be opened or read or is no
+// sheet, a database that could not be written in full, another run busy);
 // STATIONS.DB is then as it was.
-Status ImportFiles(std::ostream& console);
+Status ImportFiles(std::ostream& console, const std::string& sheet_file);
 
 // Key W: ImportFiles() on the console, ending the process through the fatal
 // stop where it cannot go on.

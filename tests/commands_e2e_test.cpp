@@ -30,8 +30,8 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
     int exit_code;
   };
   const Case cases[] = {
-      {{"--help"}, "Usage: stationedit [-C DIR] [COMMAND]\n", "", 0},
-      {{"-h"}, "Usage: stationedit [-C DIR] [COMMAND]\n", "", 0},
+      {{"--help"}, "Usage: stationedit [-C DIR] [COMMAND [SHEET]]\n", "", 0},
+      {{"-h"}, "Usage: stationedit [-C DIR] [COMMAND [SHEET]]\n", "", 0},
       {{"--version"}, "stationedit 1.0\n", "", 0},
       {{"--bogus"},
        "",
@@ -49,9 +49,24 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
        "",
        "stationedit: option '-C' needs a directory\n" + kTryHelp,
        2},
-      {{"check", "diff"},
+      {{"check", "North.csv", "diff"},
        "",
        "stationedit: unexpected argument 'diff'\n" + kTryHelp,
+       2},
+      {{"check", ""},
+       "",
+       "stationedit: the sheet's file name is empty\n" + kTryHelp,
+       2},
+      {{"export", "../STATIONS.xlsx"},
+       "",
+       "stationedit: the sheet '../STATIONS.xlsx' is to be a file name "
+       "without a folder; use -C DIR to work in another folder\n" +
+           kTryHelp,
+       2},
+      {{"export", "stations.db"},
+       "",
+       "stationedit: the sheet cannot be stations.db, the database itself\n" +
+           kTryHelp,
        2},
       {{"\x1b]0;PWN\a"},
        "",

@@ -2,6 +2,9 @@
 
 #include "fixtures.h"
 
+#include "workbook.h"
+#include "zip.h"
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -165,4 +168,105 @@ std::string Field(int number, int column) {
   for (int i = 1; i < column; ++i) start = line.find(',', start) + 1;
   std::string field = line.substr(start, line.find(',', start) - start);
   return field.substr(0, field.find('\0'));
+}
+
+std::string ZipOf(
+    const std::vector<std::pair<std::string, std::string>>& parts) {
+  ZipWriter zip;
+  for (const auto& [name, bytes] : parts) zip.Add(name, bytes);
+  return zip.Finish();
+}
+
+std::string WorkbookWith(const std::string& rows, const std::string& shared,
+                         const std::string& p, bool absolute) {
+  const std::string ns =
+      "\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  const std::string rel =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string xmlns = p.empty() ? "xmlns=" + ns
+                                      : "xmlns:" + p.substr(0, p.size() - 1) +
+                                            "=" + ns;
+  const std::string root = absolute ? "/" : "";
+  std::vector<std::pair<std::string, std::string>> parts = {
+      {"_rels/.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+       "relationships\"><Relationship Id=\"rId7\" Type=\"" + rel +
+           "/officeDocument\" Target=\"" + root + "xl/book.xml\"/>"
+           "</Relationships>"},
+      {"xl/book.xml", "<" + p + "workbook " + xmlns + " xmlns:r=\"" + rel +
+                          "\"><" + p + "sheets><" + p +
+                          "sheet name=\"Notes\" sheetId=\"2\" r:id=\"rId2\"/><" +
+                          p + "sheet name=\"Stations\" sheetId=\"1\" "
+                          "r:id=\"rId1\"/></" + p + "sheets></" + p +
+                          "workbook>"},
+      {"xl/_rels/book.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+       "relationships\"><Relationship Id=\"rId2\" Type=\"" + rel +
+           "/worksheet\" Target=\"" + (absolute ? "/xl/" : "") +
+           "worksheets/notes.xml\"/><Relationship Id=\"rId1\" Type=\"" + rel +
+           "/worksheet\" Target=\"" + (absolute ? "/xl/" : "") +
+           "worksheets/stations.xml\"/><Relationship Id=\"rId3\" Type=\"" +
+           rel + "/sharedStrings\" Target=\"" + (absolute ? "/xl/" : "") +
+           "texts.xml\"/></Relationships>"},
+      {"xl/worksheets/notes.xml", "<" + p + "worksheet " + xmlns + "><" + p +
+                                      "sheetData/></" + p + "worksheet>"},
+      {"xl/worksheets/stations.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + p + "worksheet " +
+           xmlns + "><" + p + "sheetData>" + rows + "</" + p +
+           "sheetData></" + p + "worksheet>"},
+  };
+  if (!shared.empty()) {
+    parts.push_back({"xl/texts.xml", "<" + p + "sst " + xmlns + ">" + shared +
+                                         "</" + p + "sst>"});
+  }
+  return ZipOf(parts);
+}
+
+namespace {
+
+std::string InlineCell(const std::string& p, const std::string& reference,
+                       const std::string& bytes) {
+  std::string xml;
+  AppendCellText(bytes, xml);
+  return "<" + p + "c r=\"" + reference + "\" t=\"inlineStr\"><" + p + "is><" +
+         p + "t xml:space=\"preserve\">" + xml + "</" + p + "t></" + p +
+         "is></" + p + "c>";
+}
+
+}  // namespace
+
+std::string HeaderRowXml(const std::string& p) {
+  std::string xml = "<" + p + "row r=\"1\">";
+  for (int column = 0; column < kFieldsPerLine; ++column) {
+    xml += InlineCell(p, CellName(column, 1), std::string(kColumnNames[column]));
+  }
+  return xml + "</" + p + "row>";
+}
+
+std::string StationRowXml(int row, const std::string& line,
+                          const std::string& p) {
+  std::string xml = "<" + p + "row r=\"" + std::to_string(row) + "\">";
+  size_t start = 0;
+  for (int column = 0; column < kFieldsPerLine; ++column) {
+    const size_t end = column + 1 < kFieldsPerLine ? line.find(',', start)
+                                                   : line.size();
+    const std::string field = line.substr(start, end - start);
+    start = end + 1;
+    if (column < kUserIdColumn) {
+      xml += "<" + p + "c r=\"" + CellName(column, row) + "\"><" + p + "v>" +
+             field + "</" + p + "v></" + p + "c>";
+    } else if (!field.empty()) {
+      xml += InlineCell(p, CellName(column, row), field);
+    }
+  }
+  return xml + "</" + p + "row>";
+}
+
+std::string ValidRowsXml() {
+  std::string xml = HeaderRowXml();
+  int row = 2;
+  for (const std::string& line : SplitLines(ValidSheet())) {
+    xml += StationRowXml(row++, line);
+  }
+  return xml;
 }

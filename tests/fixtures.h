@@ -57,4 +57,28 @@ std::string SampleFile(const std::string& name);
 // The lines of a sheet, each without its CR LF.
 std::vector<std::string> SplitLines(const std::string& sheet);
 
+// A zip file of these parts (name, bytes), in this order.
+std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& parts);
+
+// A workbook as a spreadsheet program might save it: `rows` is the inside
+// of its worksheet's <sheetData>, `shared` (when not empty) the inside of
+// its shared-strings table. Elements carry the prefix `prefix` ("x:" or
+// ""); the relationships' targets are absolute when `absolute`.
+std::string WorkbookWith(const std::string& rows,
+                         const std::string& shared = "",
+                         const std::string& prefix = "",
+                         bool absolute = false);
+
+// Row 1 of a workbook, naming the columns, as inline strings.
+std::string HeaderRowXml(const std::string& prefix = "");
+
+// Row `row` of a workbook holding the fields of `line` (a line of a CSV
+// sheet, without its line end) as inline strings; the port and position as
+// numbers.
+std::string StationRowXml(int row, const std::string& line,
+                          const std::string& prefix = "");
+
+// HeaderRowXml() and a StationRowXml() for each line of ValidSheet().
+std::string ValidRowsXml();
+
 #endif  // STATIONEDIT_TESTS_FIXTURES_H_

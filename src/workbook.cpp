@@ -1,0 +1,141 @@
+// The cell text and names of STATIONS.xlsx.
+
+#include "workbook.h"
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The character of an _xHHHH_ escape at the start of `text`, or -1.
+long EscapedAt(std::string_view text) {
+  if (text.size() < 7 || text[0] != '_' || text[1] != 'x' || text[6] != '_') {
+    return -1;
+  }
+  long value = 0;
+  for (int i = 2; i < 6; ++i) {
+    const int digit = HexValue(text[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+}  // namespace
+
+bool IsWorkbookName(std::string_view file_name) {
+  constexpr std::string_view kEnd = ".xlsx";
+  if (file_name.size() < kEnd.size()) return false;
+  const std::string_view end = file_name.substr(file_name.size() - kEnd.size());
+  for (size_t i = 0; i < kEnd.size(); ++i) {
+    const char c = end[i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kEnd[i]) return false;
+  }
+  return true;
+}
+
+std::string CellName(int column, int row) {
+  std::string name;
+  for (int n = column + 1; n > 0; n = (n - 1) / 26) {
+    name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+  }
+  return name + std::to_string(row);
+}
+
+int RowOf(const Sheet& sheet, int line) {
+  if (!sheet.workbook) return line + 1;
+  const int rows = static_cast<int>(sheet.rows.size());
+  if (line < rows) return sheet.rows[static_cast<size_t>(line)];
+  return (rows == 0 ? kHeaderRow : sheet.rows.back()) + line - rows + 1;
+}
+
+std::string_view LineWord(const Sheet& sheet) {
+  return sheet.workbook ? "row" : "line";
+}
+
+std::string FieldName(const Sheet& sheet, int line, int column,
+                      std::string_view csv_name) {
+  if (!sheet.workbook) return std::string(csv_name);
+  const std::string cell = CellName(column, RowOf(sheet, line));
+  if (column >= kFieldsPerLine) return "cell " + cell;
+  return std::string(kColumnNames[column]) + " (" + cell + ")";
+}
+
+void AppendCellText(std::string_view bytes, std::string& xml) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char u = static_cast<unsigned char>(bytes[i]);
+    if (u < 0x20 || u == 0x7F || (u == '_' && EscapedAt(bytes.substr(i)) >= 0)) {
+      xml += "_x00";
+      xml += kHex[u >> 4];
+      xml += kHex[u & 15];
+      xml += '_';
+    } else if (u == '<') {
+      xml += "&lt;";
+    } else if (u == '>') {
+      xml += "&gt;";
+    } else if (u == '&') {
+      xml += "&amp;";
+    } else if (u < 0x80) {
+      xml += static_cast<char>(u);
+    } else {
+      xml += static_cast<char>(0xC0 | u >> 6);
+      xml += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+}
+
+char32_t CellBytes(std::string_view text, std::string& bytes) {
+  char32_t first_lost = 0;
+  const auto put = [&](char32_t c) {
+    if (c > 0xFF) {
+      if (first_lost == 0) first_lost = c;
+      c = '?';
+    }
+    bytes += static_cast<char>(c);
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char u = static_cast<unsigned char>(text[i]);
+    if (u == '_') {
+      const long escaped = EscapedAt(text.substr(i));
+      if (escaped >= 0) {
+        put(static_cast<char32_t>(escaped));
+        i += 7;
+        continue;
+      }
+    }
+    if (u < 0x80) {
+      put(u);
+      ++i;
+      continue;
+    }
+    // A UTF-8 sequence; one that is broken stands for U+FFFD.
+    const int extra = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : -1;
+    char32_t c = extra == 3 ? u & 0x07 : extra == 2 ? u & 0x0F : u & 0x1F;
+    bool whole = extra > 0;
+    for (int k = 1; whole && k <= extra; ++k) {
+      if (i + k >= text.size() ||
+          (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        whole = false;
+      } else {
+        c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      }
+    }
+    // An overlong form hides a character behind another: broken too.
+    const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+    if (!whole || c < least) {
+      put(0xFFFD);
+      ++i;
+      continue;
+    }
+    put(c);
+    i += extra + 1;
+  }
+  return first_lost;
+}

@@ -1,0 +1,81 @@
+// The sheet as STATIONS.xlsx: a workbook of one worksheet, "Stations",
+// whose row 1 names the columns and whose rows 2 to 513 are the stations,
+// one per row, in the columns of the CSV layout (A port, B position, C
+// UserId ... L letters). Text cells hold a station's bytes as the
+// characters of the same numbers (ISO-8859-1); the format's _xHHHH_ escape
+// stands for a control character.
+
+#ifndef STATIONEDIT_WORKBOOK_H_
+#define STATIONEDIT_WORKBOOK_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "sheet.h"
+
+inline constexpr char kWorkbookFile[] = "STATIONS.xlsx";
+inline constexpr std::string_view kWorkbookSheetName = "Stations";
+
+// The header row's names of the columns, A to L.
+inline constexpr std::string_view kColumnNames[kFieldsPerLine] = {
+    "Port",   "Position", "UserId",   "Label1",  "Label2",        "Bed1",
+    "Bed2",   "OnLine",   "Priority", "Privacy", "PagingEnabled", "Letters"};
+inline constexpr int kHeaderRow = 1;
+inline constexpr int kFirstStationRow = 2;
+
+// Whether a sheet file of this name is a workbook: it ends in ".xlsx", in
+// any case. Any other name is a CSV sheet.
+bool IsWorkbookName(std::string_view file_name);
+
+// "C14": the cell of `column` (from 0) in `row` (from 1).
+std::string CellName(int column, int row);
+
+// The number a person sees of line `line` (from 0) of `sheet`: its line
+// of the CSV file, or its row of the workbook; a line past a workbook's
+// last row is numbered on from that row.
+int RowOf(const Sheet& sheet, int line);
+
+// What a message calls a line: "line", or "row" in a workbook.
+std::string_view LineWord(const Sheet& sheet);
+
+// What a message calls a field: `csv_name` ("column 3", "UserId") in a
+// CSV file; in a workbook the column's header and its cell, "UserId (C14)".
+std::string FieldName(const Sheet& sheet, int line, int column,
+                      std::string_view csv_name);
+
+// What a workbook is allowed to cost: the file, each part unpacked, and the
+// parsed XML of a part (about this many bytes of nodes). A workbook of 512
+// stations, as any spreadsheet program saves it, needs a fraction of each.
+inline constexpr size_t kMaxWorkbookSize = 2 * 1024 * 1024;
+inline constexpr size_t kMaxPartSize = 2 * 1024 * 1024;
+inline constexpr size_t kMaxSmallPartSize = 256 * 1024;
+inline constexpr size_t kMaxParsedSize = 5 * 1024 * 1024;
+
+// The parts the export writes; a reader finds the worksheet through the
+// relationships, wherever another program put it.
+inline constexpr char kContentTypesPart[] = "[Content_Types].xml";
+inline constexpr char kRootRelationsPart[] = "_rels/.rels";
+inline constexpr char kWorkbookPart[] = "xl/workbook.xml";
+inline constexpr char kWorkbookRelationsPart[] = "xl/_rels/workbook.xml.rels";
+inline constexpr char kStylesPart[] = "xl/styles.xml";
+inline constexpr char kWorksheetPart[] = "xl/worksheets/sheet1.xml";
+
+// The cell formats of the export's styles part, by index.
+inline constexpr int kTextStyle = 1;    // Text (@), open for editing.
+inline constexpr int kNumberStyle = 2;  // A number, shaded and locked.
+inline constexpr int kHeaderStyle = 3;  // Bold text, locked.
+
+// Appends `bytes` as the text of a cell, escaped for XML: each byte as the
+// character of its number in UTF-8, a control character as _xHHHH_ (and
+// an '_' that would read as the start of one as _x005F_), and '<', '&',
+// '>' as entities.
+void AppendCellText(std::string_view bytes, std::string& xml);
+
+// The bytes of a cell's text as XML gave it (UTF-8, entities resolved):
+// each character of U+0000 to U+00FF as the byte of its number, _xHHHH_
+// decoded. A character above U+00FF (or a byte that is not UTF-8) becomes
+// '?'; the first such character is returned (0 when there is none).
+char32_t CellBytes(std::string_view text, std::string& bytes);
+
+#endif  // STATIONEDIT_WORKBOOK_H_

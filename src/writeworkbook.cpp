@@ -1,0 +1,261 @@
+// Writing STATIONS.xlsx: the smallest set of parts that spreadsheet
+// programs open without a complaint, with text cells, a frozen header and
+// drop-down lists.
+
+#include "writeworkbook.h"
+
+#include <cstring>
+
+#include "stationrecord.h"
+#include "workbook.h"
+#include "zip.h"
+
+namespace {
+
+constexpr char kDeclaration[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+constexpr char kMainNamespace[] =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr char kRelationsNamespace[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string ContentTypes() {
+  return std::string(kDeclaration) +
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+         "content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/"
+         "vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/" + kWorkbookPart +
+         "\" ContentType=\"application/vnd.openxmlformats-officedocument."
+         "spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/" + kWorksheetPart +
+         "\" ContentType=\"application/vnd.openxmlformats-officedocument."
+         "spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/" + kStylesPart +
+         "\" ContentType=\"application/vnd.openxmlformats-officedocument."
+         "spreadsheetml.styles+xml\"/>"
+         "</Types>";
+}
+
+std::string Relationship(const char* id, const char* type,
+                         std::string_view target) {
+  return std::string("<Relationship Id=\"") + id + "\" Type=\"" +
+         kRelationsNamespace + "/" + type + "\" Target=\"" +
+         std::string(target) + "\"/>";
+}
+
+std::string Relationships(const std::string& inner) {
+  return std::string(kDeclaration) +
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+         "2006/relationships\">" +
+         inner + "</Relationships>";
+}
+
+std::string Workbook() {
+  return std::string(kDeclaration) + "<workbook xmlns=\"" + kMainNamespace +
+         "\" xmlns:r=\"" + kRelationsNamespace +
+         "\"><bookViews><workbookView/></bookViews><sheets><sheet name=\"" +
+         std::string(kWorkbookSheetName) +
+         "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+}
+
+// Formats 0 (general), kTextStyle, kNumberStyle, kHeaderStyle.
+std::string Styles() {
+  static_assert(kTextStyle == 1 && kNumberStyle == 2 && kHeaderStyle == 3);
+  return std::string(kDeclaration) + "<styleSheet xmlns=\"" + kMainNamespace +
+         "\">"
+         "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/>"
+         "</font><font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+         "</fonts>"
+         "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
+         "<fill><patternFill patternType=\"gray125\"/></fill>"
+         "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFD9D9D9\"/>"
+         "<bgColor indexed=\"64\"/></patternFill></fill></fills>"
+         "<borders count=\"1\"><border><left/><right/><top/><bottom/>"
+         "<diagonal/></border></borders>"
+         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
+         "fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+         "<cellXfs count=\"4\">"
+         "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+         "xfId=\"0\"/>"
+         // Text, the number format "@" (49), open for editing.
+         "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+         "xfId=\"0\" applyNumberFormat=\"1\" applyProtection=\"1\">"
+         "<protection locked=\"0\"/></xf>"
+         // A number that is not to be edited: shaded and locked.
+         "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" "
+         "xfId=\"0\" applyFill=\"1\" applyProtection=\"1\">"
+         "<protection locked=\"1\"/></xf>"
+         // The header: bold text on the shade, locked.
+         "<xf numFmtId=\"49\" fontId=\"1\" fillId=\"2\" borderId=\"0\" "
+         "xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\" applyFill=\"1\"/>"
+         "</cellXfs>"
+         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+         "builtinId=\"0\"/></cellStyles>"
+         "</styleSheet>";
+}
+
+// A column's cells below the header, "H2:H513".
+std::string StationCells(int column) {
+  return CellName(column, kFirstStationRow) + ":" +
+         CellName(column, kFirstStationRow + kRecordCount - 1);
+}
+
+std::string TokenList(const StatusTokens& tokens) {
+  std::string list;
+  for (int i = 0; i < tokens.count; ++i) {
+    if (i > 0) list += ',';
+    list += tokens.tokens[i];
+  }
+  return list;
+}
+
+// Drop-down lists for the tokens, and a hint for each other column that is
+// typed in.
+std::string Validations() {
+  struct Hint {
+    int first, last;
+    const char* title;
+    const char* prompt;
+  };
+  const Hint hints[] = {
+      {kUserIdColumn, kUserIdColumn, "UserId", "4 letters or digits"},
+      {kLabel1Column, kLabel2Column, "Label", "up to 16 characters"},
+      {kBed1Column, kBed2Column, "Bed", "one letter or digit"},
+      {kLetterColumn, kLetterColumn, "Letters",
+       "letters A to P, each at most once, such as ACP"},
+  };
+  struct List {
+    int column;
+    const StatusTokens& tokens;
+  };
+  const List lists[] = {{kOnLineColumn, kOnLineTokens},
+                        {kPriorityColumn, kPriorityTokens},
+                        {kPrivacyColumn, kPrivacyTokens},
+                        {kPagingColumn, kPagingTokens}};
+  std::string xml = "<dataValidations count=\"" +
+                    std::to_string(std::size(hints) + std::size(lists)) + "\">";
+  for (const Hint& hint : hints) {
+    std::string cells = StationCells(hint.first);
+    if (hint.last != hint.first) {
+      cells = CellName(hint.first, kFirstStationRow) + ":" +
+              CellName(hint.last, kFirstStationRow + kRecordCount - 1);
+    }
+    xml += std::string("<dataValidation allowBlank=\"1\" "
+                       "showInputMessage=\"1\" promptTitle=\"") +
+           hint.title + "\" prompt=\"" + hint.prompt + "\" sqref=\"" + cells +
+           "\"/>";
+  }
+  for (const List& list : lists) {
+    xml += "<dataValidation type=\"list\" allowBlank=\"1\" "
+           "showInputMessage=\"1\" showErrorMessage=\"1\" promptTitle=\"" +
+           std::string(kColumnNames[list.column]) + "\" prompt=\"one of " +
+           TokenList(list.tokens) + "\" sqref=\"" + StationCells(list.column) +
+           "\"><formula1>\"" + TokenList(list.tokens) +
+           "\"</formula1></dataValidation>";
+  }
+  return xml + "</dataValidations>";
+}
+
+void AppendTextCell(int column, int row, int style, std::string_view bytes,
+                    std::string& xml) {
+  xml += "<c r=\"";
+  xml += CellName(column, row);
+  xml += "\" s=\"";
+  xml += static_cast<char>('0' + style);
+  if (bytes.empty()) {
+    xml += "\"/>";
+    return;
+  }
+  xml += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+  AppendCellText(bytes, xml);
+  xml += "</t></is></c>";
+}
+
+std::string Worksheet(std::string_view db, std::ostream& console) {
+  // Widths in characters: the numbers, UserId, labels, beds, tokens,
+  // letters.
+  constexpr int kWidths[kFieldsPerLine] = {7, 9, 9, 19, 19, 6, 6, 17, 11, 13, 17, 18};
+  std::string xml = std::string(kDeclaration) + "<worksheet xmlns=\"" +
+                    kMainNamespace + "\" xmlns:r=\"" + kRelationsNamespace +
+                    "\">";
+  xml += "<dimension ref=\"A1:" +
+         CellName(kFieldsPerLine - 1, kFirstStationRow + kRecordCount - 1) +
+         "\"/>";
+  // The header row and the two columns that name the station stay in view.
+  const std::string first_edited = CellName(kUserIdColumn, kFirstStationRow);
+  xml += "<sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"2\" "
+         "ySplit=\"1\" topLeftCell=\"" + first_edited +
+         "\" activePane=\"bottomRight\" state=\"frozen\"/><selection "
+         "pane=\"topRight\"/><selection pane=\"bottomLeft\"/><selection "
+         "pane=\"bottomRight\" activeCell=\"" + first_edited + "\" sqref=\"" +
+         first_edited + "\"/></sheetView></sheetViews>";
+  // Whole columns take their cells' format, so a cell typed anew is text.
+  xml += "<cols>";
+  for (int column = 0; column < kFieldsPerLine; ++column) {
+    const int style = column < kUserIdColumn ? kNumberStyle : kTextStyle;
+    xml += "<col min=\"" + std::to_string(column + 1) + "\" max=\"" +
+           std::to_string(column + 1) + "\" width=\"" +
+           std::to_string(kWidths[column]) + "\" style=\"" +
+           std::to_string(style) + "\" customWidth=\"1\"/>";
+  }
+  xml += "</cols><sheetData><row r=\"1\">";
+  for (int column = 0; column < kFieldsPerLine; ++column) {
+    AppendTextCell(column, kHeaderRow, kHeaderStyle, kColumnNames[column], xml);
+  }
+  xml += "</row>";
+  StationRecord record;
+  for (int index = 0; index < kRecordCount; ++index) {
+    std::memcpy(static_cast<void*>(&record), db.data() + size_t{kRecordSize} * index,
+                kRecordSize);
+    const std::string row = std::to_string(kFirstStationRow + index);
+    xml += "<row r=\"" + row + "\">";
+    char field[kMaxFieldSize];
+    for (int column = 0; column < kFieldsPerLine; ++column) {
+      const std::string_view text = RenderField(record, column, field);
+      if (column < kUserIdColumn) {
+        xml += "<c r=\"" + CellName(column, kFirstStationRow + index) +
+               "\" s=\"" + std::to_string(kNumberStyle) + "\"><v>";
+        xml += text;
+        xml += "</v></c>";
+      } else {
+        AppendTextCell(column, kFirstStationRow + index, kTextStyle, text, xml);
+      }
+    }
+    xml += "</row>";
+    console << '.';
+  }
+  xml += "</sheetData>";
+  // Port and position are locked; the sheet can be unprotected without a
+  // password, and its columns formatted while it is protected.
+  xml += "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\" "
+         "formatColumns=\"0\" sort=\"0\" autoFilter=\"0\"/>";
+  xml += Validations();
+  xml += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
+         "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
+  return xml;
+}
+
+}  // namespace
+
+void ExportWorkbook(std::string_view db, std::string& xlsx,
+                    std::ostream& console) {
+  ZipWriter zip;
+  zip.Add(kContentTypesPart, ContentTypes());
+  zip.Add(kRootRelationsPart,
+          Relationships(Relationship("rId1", "officeDocument", kWorkbookPart)));
+  zip.Add(kWorkbookPart, Workbook());
+  const std::string workbook_folder = "xl/";
+  zip.Add(kWorkbookRelationsPart,
+          Relationships(
+              Relationship("rId1", "worksheet",
+                           std::string_view(kWorksheetPart)
+                               .substr(workbook_folder.size())) +
+              Relationship("rId2", "styles",
+                           std::string_view(kStylesPart)
+                               .substr(workbook_folder.size()))));
+  zip.Add(kStylesPart, Styles());
+  zip.Add(kWorksheetPart, Worksheet(db, console));
+  xlsx = zip.Finish();
+}

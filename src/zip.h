@@ -1,0 +1,80 @@
+// The zip container of STATIONS.xlsx: a reader that opens only what a
+// spreadsheet program writes (stored or deflated parts, one disk, no zip64,
+// no encryption) and refuses the rest with a reason, and a writer of
+// deflated parts. zlib does the deflating; the container is ours, because
+// no library for it is packaged for both Linux and MinGW.
+
+#ifndef STATIONEDIT_ZIP_H_
+#define STATIONEDIT_ZIP_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The records of the format, each named by its signature.
+inline constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
+inline constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
+inline constexpr uint32_t kEndOfDirectorySignature = 0x06054b50;
+inline constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+inline constexpr size_t kLocalHeaderSize = 30;
+inline constexpr size_t kCentralHeaderSize = 46;
+inline constexpr size_t kEndOfDirectorySize = 22;
+inline constexpr uint16_t kStored = 0;
+inline constexpr uint16_t kDeflated = 8;
+inline constexpr uint16_t kEncryptedFlag = 0x0001;
+inline constexpr uint16_t kStrongEncryptionFlag = 0x0040;
+inline constexpr uint16_t kUtf8NameFlag = 0x0800;
+// A directory of more parts than this is no workbook of one sheet.
+inline constexpr size_t kMaxZipParts = 1000;
+
+// One part of an archive as the central directory describes it.
+struct ZipPart {
+  std::string name;
+  uint16_t method = 0;
+  uint32_t crc = 0;
+  uint32_t packed_size = 0;
+  uint32_t size = 0;
+  uint32_t local_offset = 0;
+};
+
+class ZipReader {
+ public:
+  // Reads the central directory of `archive`, which must outlive the
+  // reader. False, with problem() saying why, when it is no zip file that
+  // this reader opens.
+  bool Open(std::string_view archive);
+
+  // Whether a part of that name exists.
+  bool Has(std::string_view name) const;
+
+  // The bytes of part `name`, inflated and checked against its CRC, into
+  // `out`. False, with problem() saying why, when the part is missing or
+  // damaged or would inflate to more than `max_size` bytes.
+  bool Extract(std::string_view name, size_t max_size, std::string& out);
+
+  const std::string& problem() const { return problem_; }
+
+ private:
+  bool Fail(std::string problem);
+  std::string_view archive_;
+  std::vector<ZipPart> parts_;
+  std::string problem_;
+};
+
+// Writes an archive of parts, each deflated, in the order given, with a
+// fixed time stamp so that the same parts make the same bytes.
+class ZipWriter {
+ public:
+  void Add(std::string_view name, std::string_view bytes);
+  // The archive: the parts, then the central directory.
+  std::string Finish();
+
+ private:
+  std::string out_;
+  std::string directory_;
+  uint16_t count_ = 0;
+};
+
+#endif  // STATIONEDIT_ZIP_H_
