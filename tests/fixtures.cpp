@@ -205,9 +205,12 @@ std::string WorkbookWith(const std::string& rows, const std::string& shared,
            "/worksheet\" Target=\"" + (absolute ? "/xl/" : "") +
            "worksheets/notes.xml\"/><Relationship Id=\"rId1\" Type=\"" + rel +
            "/worksheet\" Target=\"" + (absolute ? "/xl/" : "") +
-           "worksheets/stations.xml\"/><Relationship Id=\"rId3\" Type=\"" +
-           rel + "/sharedStrings\" Target=\"" + (absolute ? "/xl/" : "") +
-           "texts.xml\"/></Relationships>"},
+           "worksheets/stations.xml\"/>" +
+           (shared.empty() ? ""
+                           : "<Relationship Id=\"rId3\" Type=\"" + rel +
+                                 "/sharedStrings\" Target=\"" +
+                                 (absolute ? "/xl/" : "") + "texts.xml\"/>") +
+           "</Relationships>"},
       {"xl/worksheets/notes.xml", "<" + p + "worksheet " + xmlns + "><" + p +
                                       "sheetData/></" + p + "worksheet>"},
       {"xl/worksheets/stations.xml",
