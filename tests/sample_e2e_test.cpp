@@ -33,4 +33,16 @@ TEST(SampleTest, DatabaseExportsToTheSheet) {
   EXPECT_EQ(SampleFile("STATIONS.DB").size(), 512u * 196);
 }
 
+TEST(SampleTest, DatabaseExportsToTheWorkbookAndBack) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+  ToolRun run = RunToolWithArguments(dir, "", {"export", "STATIONS.xlsx"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.xlsx"), SampleFile("STATIONS.xlsx"));
+  dir.Write("STATIONS.DB", "old");
+  run = RunToolWithArguments(dir, "", {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB"));
+}
+
 }  // namespace

@@ -1,0 +1,224 @@
+// The commands on STATIONS.xlsx in the built program: the console, the
+// files they leave, and the refusals that leave them alone.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+ToolRun Command(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return RunToolWithArguments(dir, "", args);
+}
+
+const std::string kExportRun =
+    "Wiping the pre-existing .xlsx file.\n"
+    "\n"
+    "Reading records from STATIONS.DB file into STATIONS.xlsx file\n" +
+    std::string(512, '.') + "\n";
+
+const std::string kImportRun =
+    "Wiping the pre-existing binary file.\n"
+    "\n"
+    "Writing records from STATIONS.xlsx file into STATIONS.DB file\n" +
+    std::string(512, '.') + "\n";
+
+// A workbook of ValidSheet() whose line `number` (from 1) is `line`; the
+// text "#" in it stands for `raw` in the XML, as UTF-8.
+std::string WorkbookWithLine(int number, const std::string& line,
+                             const std::string& raw = "#") {
+  std::string rows = HeaderRowXml();
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  lines[number - 1] = line;
+  for (int k = 0; k < kRecordCount; ++k) rows += StationRowXml(k + 2, lines[k]);
+  if (line.find('#') != std::string::npos) rows.replace(rows.find('#'), 1, raw);
+  return WorkbookWith(rows);
+}
+
+TEST(WorkbookToolTest, ExportImportCheckAndDiffRoundTrip) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  ToolRun run = Command(dir, {"export", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, kExportRun);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string workbook = dir.Read("STATIONS.xlsx").value_or("");
+  EXPECT_EQ(workbook.substr(0, 4), "PK\x03\x04");
+
+  run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out,
+            "STATIONS.xlsx: no errors, no warnings: W imports it as it "
+            "stands\n");
+  EXPECT_EQ(run.exit_code, 0);
+  run = Command(dir, {"diff", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, "0 of 512 stations would change\n");
+  EXPECT_EQ(run.exit_code, 0);
+
+  dir.Write("STATIONS.DB", "old");
+  run = Command(dir, {"import", "stations.XLSX"});  // Any case selects it.
+  if (!ToolIsWindows()) {
+    // Only a Windows file system finds STATIONS.xlsx by that name.
+    EXPECT_EQ(run.exit_code, 1);
+    run = Command(dir, {"import", "STATIONS.xlsx"});
+  }
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out.substr(run.out.find("Writing")),
+            kImportRun.substr(kImportRun.find("Writing")));
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+  EXPECT_EQ(dir.Read("STATIONS.xlsx"), workbook);
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"STATIONS.DB", "STATIONS.xlsx"}));
+}
+
+TEST(WorkbookToolTest, RowsInAnyOrderImportToTheSameDatabase) {
+  // A spreadsheet sorted on its label column: the rows are in another
+  // order, each still naming its station in columns A and B.
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+    return a.substr(a.find(',', 4)) < b.substr(b.find(',', 4));
+  });
+  std::string rows = HeaderRowXml();
+  for (int k = 0; k < kRecordCount; ++k) rows += StationRowXml(k + 2, lines[k]);
+  ScratchDir dir;
+  dir.Write("STATIONS.xlsx", WorkbookWith(rows));
+  ToolRun run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, kImportRun);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+}
+
+TEST(WorkbookToolTest, CharacterTheTableCannotHoldIsToldAndStoredAsAMark) {
+  ScratchDir dir;
+  const std::string line = SplitLines(
+      EditLine(ValidSheet(), 14, {{4, "Station #"}}))[13];
+  dir.Write("STATIONS.xlsx", WorkbookWithLine(14, line, "\xE5\x8C\x97"));
+  ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out,
+            "STATIONS.xlsx:15: warning: Label1 (D15) holds the character "
+            "U+5317, which the station table cannot hold; W stores '?' in "
+            "its place\n"
+            "STATIONS.xlsx: 0 errors, 1 warning: W imports it with changes\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out,
+            "WARNING STATIONS.xlsx row 15: Label1 (D15) holds the character "
+            "U+5317, which the station table cannot hold; W stores '?' in "
+            "its place\n" +
+                kImportRun);
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string db = dir.Read("STATIONS.DB").value_or("");
+  ASSERT_EQ(db.size(), 512u * 196);
+  EXPECT_EQ(db.substr(13 * 196 + 10, 9), "Station ?");
+}
+
+TEST(WorkbookToolTest, DuplicatesAreRefusedByRow) {
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  const std::string line = "1,9" + lines[2].substr(lines[2].find(',', 2));
+  ScratchDir dir;
+  dir.Write("STATIONS.xlsx", WorkbookWithLine(10, line));
+  dir.Write("STATIONS.DB", "old");
+  ToolRun run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "ERROR duplicate UserId/Bed combination in row 4 with row 11 of "
+            "STATIONS.xlsx");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), "old");
+}
+
+TEST(WorkbookToolTest, ForeignOrHostileFilesStopWithTheirCause) {
+  // 16 MiB of spaces as the worksheet: a zip of about 16 kB.
+  const std::string bomb = ZipOf(
+      {{"xl/workbook.xml",
+        "<workbook><sheets><sheet name=\"Stations\" r:id=\"rId1\"/></sheets>"
+        "</workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+        "Target=\"s.xml\"/></Relationships>"},
+       {"xl/s.xml", std::string(16 << 20, ' ')}});
+  std::string many_texts;
+  for (int i = 0; i < 400000; ++i) many_texts += "<si/>";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"CSV under the name", ValidSheet(),
+       "it is not a zip file, as a spreadsheet's .xlsx is"},
+      {"zip bomb", bomb,
+       "its part xl/s.xml would unpack to 16777216 bytes, more than the 2 MiB "
+       "a sheet of stations can need"},
+      {"shared texts past the budget", WorkbookWith(ValidRowsXml(), many_texts),
+       "its part xl/texts.xml has far more cells or texts than a sheet of "
+       "stations"},
+      {"DOCTYPE",
+       WorkbookWith("<!DOCTYPE x [<!ENTITY a \"b\">]>" + ValidRowsXml()),
+       "its part xl/worksheets/stations.xml declares a DOCTYPE or entities, "
+       "which no spreadsheet program writes"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("STATIONS.xlsx", c.bytes);
+    dir.Write("STATIONS.DB", "old");
+    ToolRun run = Command(dir, {"import", "STATIONS.xlsx"});
+    EXPECT_EQ(run.out, "ERROR could not read STATIONS.xlsx file!\n"
+                       "STATIONS.xlsx is no sheet of stations as W reads it: " +
+                           c.cause +
+                           ".\n"
+                           "Program exiting to allow user to correct.\n")
+        << c.what;
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), "old") << c.what;
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"STATIONS.DB", "STATIONS.xlsx"}));
+    if (!ToolIsWindows() && !kSanitized) {
+      EXPECT_LT(run.max_rss_kb, 16 * 1024) << c.what;
+    }
+    run = Command(dir, {"check", "STATIONS.xlsx"});
+    EXPECT_EQ(run.out,
+              "STATIONS.xlsx: error: W cannot read it as a sheet of stations: " +
+                  c.cause + "\nSTATIONS.xlsx: 1 error, 0 warnings\n")
+        << c.what;
+    EXPECT_EQ(run.exit_code, 2) << c.what;
+  }
+}
+
+TEST(WorkbookToolTest, WorkbookTooLargeIsNotReadAtAll) {
+  ScratchDir dir;
+  dir.Write("STATIONS.xlsx", "PK\x03\x04" + std::string(3 << 20, 'x'));
+  ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "STATIONS.xlsx: error: W cannot read it as a sheet of stations: it "
+            "is larger than 2 MiB, far more than a workbook of 512 stations "
+            "needs (pictures or other sheets in it?): export it again");
+  EXPECT_EQ(run.exit_code, 2);
+  if (!ToolIsWindows() && !kSanitized) {
+    EXPECT_LT(run.max_rss_kb, 16 * 1024);
+  }
+}
+
+TEST(WorkbookToolTest, ExportMeetsTheSameNeighboursAsTheCsvExport) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  ASSERT_EQ(mkdir(dir.PathOf("STATIONS.xlsx").c_str(), 0755), 0);
+  ToolRun run = Command(dir, {"export", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out,
+            "ERROR could not write STATIONS.xlsx file!\n"
+            "STATIONS.xlsx is a folder, not a file: move it away, then try "
+            "again.\n"
+            "Program exiting to allow user to correct.\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "ERROR could not read STATIONS.xlsx file!");
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+}
+
+}  // namespace
