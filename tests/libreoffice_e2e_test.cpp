@@ -66,6 +66,34 @@ std::string ThroughCalc(const std::string& soffice, const ScratchDir& dir,
   return saved.value_or("");
 }
 
+// Converts `name` in `dir` with Calc to `convert_to` (a format, such as
+// "xlsx", with its filter options); returns what Calc wrote as `out_name`.
+std::string ConvertedByCalc(const std::string& soffice, const ScratchDir& dir,
+                            const std::string& name,
+                            const std::string& convert_to,
+                            const std::string& out_name) {
+  const std::string out_dir = dir.PathOf("calc-converted");
+  const std::string profile =
+      "-env:UserInstallation=file://" + dir.PathOf("profile");
+  const Exec exec({soffice, profile, "--headless", "--convert-to", convert_to,
+                   "--outdir", out_dir, dir.PathOf(name)});
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    exec.Run();
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::optional<std::string> saved = dir.Read("calc-converted/" + out_name);
+  EXPECT_TRUE(saved.has_value()) << "Calc wrote no " << out_name;
+  return saved.value_or("");
+}
+
 // The import of `sheet` by the tool: the database and the console.
 ToolRun ImportOf(const std::string& sheet, std::string& db) {
   ScratchDir dir;
@@ -117,6 +145,47 @@ TEST_F(LibreOfficeTest, SampleSheetSavedByCalcImportsToTheSampleDatabase) {
     EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << c.name;
     EXPECT_EQ(db, SampleFile("STATIONS.DB")) << c.name;
   }
+}
+
+TEST_F(LibreOfficeTest, WorkbookReadByCalcHoldsTheCsvSheetsFields) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+  ASSERT_EQ(RunToolWithArguments(dir, "", {"export", "STATIONS.xlsx"}).exit_code,
+            0);
+  // Saved by Calc as CSV (Latin-1, every cell as shown): the header row,
+  // then the lines of the CSV export.
+  const std::string csv = ConvertedByCalc(soffice_, dir, "STATIONS.xlsx",
+                                          kSaveAsCsv, "STATIONS.csv");
+  std::string expected =
+      "Port,Position,UserId,Label1,Label2,Bed1,Bed2,OnLine,Priority,Privacy,"
+      "PagingEnabled,Letters\n";
+  for (const std::string& line : SplitLines(SampleFile("STATIONS.csv"))) {
+    expected += line + "\n";
+  }
+  EXPECT_EQ(csv, expected);
+}
+
+TEST_F(LibreOfficeTest, WorkbookSavedAgainByCalcImportsToTheSameDatabase) {
+  // Calc saves shared texts, its own styles and data descriptors in the
+  // zip; the stations stay what they were.
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+  ASSERT_EQ(RunToolWithArguments(dir, "", {"export", "STATIONS.xlsx"}).exit_code,
+            0);
+  const std::string exported = dir.Read("STATIONS.xlsx").value_or("");
+  const std::string saved = ConvertedByCalc(
+      soffice_, dir, "STATIONS.xlsx", "xlsx:Calc MS Excel 2007 XML",
+      "STATIONS.xlsx");
+  EXPECT_NE(saved, exported);
+  dir.Write("STATIONS.xlsx", saved);
+  dir.Write("STATIONS.DB", "old");
+  ToolRun run = RunToolWithArguments(dir, "", {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out,
+            "STATIONS.xlsx: no errors, no warnings: W imports it as it "
+            "stands\n");
+  run = RunToolWithArguments(dir, "", {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB"));
 }
 
 TEST_F(LibreOfficeTest, SheetWithoutLettersLosesItsLastColumnAndStillImports) {
