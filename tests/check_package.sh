@@ -38,6 +38,25 @@ case "$1" in
         done' _ "$completion")
       [ "$words" = "check diff export import --version " ] ||
         { echo "completion offers: $words"; exit 1; }
+      # After a command, the sheet files of the folder: .csv and .xlsx.
+      files=$(mktemp -d)
+      touch "$files/STATIONS.csv" "$files/STATIONS.xlsx" "$files/OLD.XLSX" \
+        "$files/STATIONS.DB" "$files/notes.txt"
+      mkdir "$files/North"
+      words=$(cd "$files" && bash -c '. /usr/share/bash-completion/bash_completion
+        . "$1"
+        for line in "stationedit import " "stationedit -C North check S"; do
+          COMP_LINE=$line; COMP_POINT=${#line}
+          read -ra COMP_WORDS <<<"$line"
+          [[ $line == *" " ]] && COMP_WORDS+=("")
+          COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+          _stationedit
+          printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "
+          printf "| "
+        done' _ "$completion")
+      rm -rf "$files"
+      [ "$words" = "North OLD.XLSX STATIONS.csv STATIONS.xlsx | STATIONS.csv STATIONS.xlsx | " ] ||
+        { echo "completion after a command offers: $words"; exit 1; }
     fi
     ;;
   lintian)
