@@ -31,6 +31,9 @@ enum class FileProblem {
 
 enum class ReadResult { kRead, kCannotOpen, kCannotRead };
 
+// What ReadFilePrefix() makes room for first: a database or a workbook.
+inline constexpr size_t kFirstReadRoom = 128 * 1024;
+
 // Reads the file's first `max_bytes` bytes (fewer if it holds fewer) into
 // `bytes`. kCannotOpen when it cannot be opened (a directory cannot), and
 // `*why` says why; kCannotRead when a read fails part way.

@@ -251,10 +251,15 @@ ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
   int fd = OpenForReading(name, why);
   if (fd < 0) return ReadResult::kCannotOpen;
   ReadResult result = ReadResult::kRead;
-  bytes.resize(max_bytes);
+  // The room grows with what is read, so that a generous limit costs
+  // nothing for a small file.
+  bytes.resize(std::min<size_t>(max_bytes, kFirstReadRoom));
   size_t filled = 0;
   while (filled < max_bytes) {
-    ssize_t n = ReadSome(fd, bytes.data() + filled, max_bytes - filled);
+    if (filled == bytes.size()) {
+      bytes.resize(std::min(max_bytes, bytes.size() * 2));
+    }
+    ssize_t n = ReadSome(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0) result = ReadResult::kCannotRead;
     if (n <= 0) break;
     filled += static_cast<size_t>(n);

@@ -269,12 +269,17 @@ ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
   HANDLE file = OpenForReading(name, why);
   if (file == INVALID_HANDLE_VALUE) return ReadResult::kCannotOpen;
   ReadResult result = ReadResult::kRead;
-  bytes.resize(max_bytes);
+  // The room grows with what is read, so that a generous limit costs
+  // nothing for a small file.
+  bytes.resize(std::min<size_t>(max_bytes, kFirstReadRoom));
   size_t filled = 0;
   while (filled < max_bytes) {
+    if (filled == bytes.size()) {
+      bytes.resize(std::min(max_bytes, bytes.size() * 2));
+    }
     DWORD n = 0;
     DWORD want =
-        static_cast<DWORD>(std::min<size_t>(max_bytes - filled, 1 << 30));
+        static_cast<DWORD>(std::min<size_t>(bytes.size() - filled, 1 << 30));
     if (!ReadFile(file, bytes.data() + filled, want, &n, nullptr)) {
       result = ReadResult::kCannotRead;
       break;

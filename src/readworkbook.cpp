@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,19 @@ std::string_view Attribute(const Node* node, std::string_view name) {
   return {};
 }
 
+// What the XML parser may still take for the nodes of the part it parses.
+thread_local size_t parse_budget = 0;
+
+struct OverBudget {};
+
+void* AllocateNodes(std::size_t size) {
+  if (size > parse_budget) throw OverBudget{};
+  parse_budget -= size;
+  return new char[size];
+}
+
+void FreeNodes(void* block) { delete[] static_cast<char*>(block); }
+
 // One part parsed. The text must stay while the document is used.
 class Document {
  public:
@@ -76,32 +90,42 @@ class Document {
     if (text_.substr(0, 2) == "\xFF\xFE" || text_.substr(0, 2) == "\xFE\xFF") {
       throw Refused{name + " is not in UTF-8"};
     }
-    if (text_.find("<!DOCTYPE") != std::string::npos ||
-        text_.find("<!ENTITY") != std::string::npos) {
-      throw Refused{name + " declares a DOCTYPE or entities, which no "
-                    "spreadsheet program writes"};
-    }
-    // Each element or attribute becomes a node of a known size, so their
-    // number bounds what parsing costs before it starts.
-    size_t elements = 0, attributes = 0;
-    for (size_t i = 0; i + 1 < text_.size(); ++i) {
-      elements += text_[i] == '<' && text_[i + 1] != '/';
-      attributes += text_[i] == '=';
-    }
-    if (elements * sizeof(Node) +
-            attributes * sizeof(rapidxml::xml_attribute<char>) >
-        kMaxParsedSize) {
+    // The parser takes its nodes from blocks of a budget: a part that
+    // would need more is refused as soon as it does.
+    parse_budget = kMaxParsedSize;
+    document_ = std::make_unique<rapidxml::xml_document<char>>();
+    document_->set_allocator(AllocateNodes, FreeNodes);
+    try {
+      document_->parse<rapidxml::parse_no_data_nodes |
+                       rapidxml::parse_validate_closing_tags |
+                       rapidxml::parse_doctype_node>(text_.data());
+    } catch (const rapidxml::parse_error& error) {
+      throw Refused{name + " is not well-formed XML (" + error.what() + ")"};
+    } catch (const OverBudget&) {
       throw Refused{name + " has far more cells or texts than a sheet of "
                     "stations"};
     }
-    document_ = std::make_unique<rapidxml::xml_document<char>>();
-    try {
-      document_->parse<rapidxml::parse_no_data_nodes |
-                       rapidxml::parse_validate_closing_tags>(text_.data());
-    } catch (const rapidxml::parse_error& error) {
-      throw Refused{name + " is not well-formed XML (" + error.what() + ")"};
+    // Entities can only be declared in a DOCTYPE, which no spreadsheet
+    // program writes: it is refused, not obeyed.
+    // It is refused wherever it stands.
+    const Node* node = document_->first_node();
+    while (node != nullptr) {
+      if (node->type() == rapidxml::node_doctype) {
+        throw Refused{name + " declares a DOCTYPE or entities, which no "
+                      "spreadsheet program writes"};
+      }
+      if (node->first_node() != nullptr) {
+        node = node->first_node();
+        continue;
+      }
+      while (node != nullptr && node->next_sibling() == nullptr) {
+        node = node->parent();
+      }
+      if (node != nullptr) node = node->next_sibling();
     }
   }
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
 
   // The root element, which must have that local name.
   const Node* Root(std::string_view name, std::string_view part) const {
@@ -280,10 +304,15 @@ int ParseRow(std::string_view text) {
 // bytes of each, and the length as typed) and its notes.
 struct Row {
   int number = 0;
-  std::array<std::string, kFieldsPerLine> fields;
-  std::array<size_t, kFieldsPerLine> lengths{};
+  char text[kFieldsPerLine][kMaxFieldLength];
+  uint8_t sizes[kFieldsPerLine] = {};
+  size_t lengths[kFieldsPerLine] = {};
   std::vector<CellNote> notes;  // `line` not yet known.
   bool has_value = false;
+
+  std::string_view Field(int column) const {
+    return {text[column], sizes[column]};
+  }
 };
 
 class CellReader {
@@ -296,9 +325,12 @@ class CellReader {
     const Node* v = Child(c, "v");
     const Node* f = Child(c, "f");
     const std::string_view value = v == nullptr ? "" : ValueOf(v);
-    std::string text;  // As XML gives it: UTF-8, entities resolved.
+    // The text as XML gives it (UTF-8, entities resolved), for a text; the
+    // shown value, ASCII, for the other kinds.
+    std::string_view text;
     bool string = true;
     std::string note, kind;
+    text_.clear();
     if (type == "s") {
       const int index = ParseRow(value);
       if (index >= 0 && shared_.Has(static_cast<size_t>(index))) {
@@ -309,7 +341,8 @@ class CellReader {
                "reads it as empty";
       }
     } else if (type == "inlineStr") {
-      if (const Node* is = Child(c, "is")) AppendText(is, text);
+      if (const Node* is = Child(c, "is")) AppendText(is, text_);
+      text = text_;
     } else if (type == "str") {
       text = value;
     } else if (type == "b") {
@@ -317,24 +350,26 @@ class CellReader {
       text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : value;
       if (v != nullptr) {
         kind = "boolean";
-        note = "is the truth value " + text + ", not text; W reads it as \"" +
-               text + "\"";
+        note = "is the truth value " + std::string(text) +
+               ", not text; W reads it as \"" + std::string(text) + "\"";
       }
     } else if (type == "e") {
       string = false;
       text = value;
       if (v != nullptr) {
         kind = "cell error";
-        note = "shows the error " + text + "; W reads it as that text";
+        note = "shows the error " + std::string(text) +
+               "; W reads it as that text";
       }
     } else {
       // A number ("n", or no type), or a date as text ("d").
       string = false;
-      text = type == "d" ? std::string(value) : ShownNumber(value);
+      text_ = type == "d" ? std::string(value) : ShownNumber(value);
+      text = text_;
       if (v != nullptr && column >= kUserIdColumn) {
         kind = "number";
         note = (type == "d" ? "is the date " : "is the number ") +
-               std::string(value) + ", not text; W reads it as \"" + text +
+               std::string(value) + ", not text; W reads it as \"" + text_ +
                "\" (a spreadsheet program drops the leading zeros of a "
                "number: format the cell as text and type it again)";
       }
@@ -344,15 +379,15 @@ class CellReader {
       note = "is a formula (" + std::string(ValueOf(f)) +
              "); W reads the value it last showed";
     }
-    std::string bytes;
+    bytes_.clear();
     char32_t lost = 0;
     if (string) {
-      lost = CellBytes(text, bytes);
+      lost = CellBytes(text, bytes_);
     } else {
-      bytes = text;  // ASCII: digits, TRUE, #N/A, a date.
+      bytes_ = text;
     }
     if (column >= kFieldsPerLine) {
-      if (!bytes.empty() && !told_extra_) {
+      if (!bytes_.empty() && !told_extra_) {
         told_extra_ = true;
         row.notes.push_back({0, column, "extra cells",
                              "holds a value right of column L; W reads "
@@ -370,10 +405,11 @@ class CellReader {
                ", which the station table cannot hold; W stores '?' in "
                "its place"});
     }
-    row.lengths[column] = bytes.size();
-    if (bytes.size() > kMaxFieldLength) bytes.resize(kMaxFieldLength);
-    row.has_value = row.has_value || !bytes.empty();
-    row.fields[column] = std::move(bytes);
+    const size_t kept = std::min(bytes_.size(), kMaxFieldLength);
+    std::memcpy(row.text[column], bytes_.data(), kept);
+    row.sizes[column] = static_cast<uint8_t>(kept);
+    row.lengths[column] = bytes_.size();
+    row.has_value = row.has_value || kept > 0;
   }
 
   void NewRow() { told_extra_ = false; }
@@ -381,6 +417,7 @@ class CellReader {
  private:
   const SharedTexts& shared_;
   bool told_extra_ = false;
+  std::string text_, bytes_;  // Room reused from cell to cell.
 };
 
 // Rows read past this many are only counted: a sheet has 513.
@@ -434,6 +471,7 @@ Sheet Read(std::string_view bytes) {
   const Node* data =
       Child(document.Root("worksheet", worksheet_part), "sheetData");
   std::vector<Row> rows;
+  rows.reserve(kRecordCount + 1);
   Row header;
   bool has_header = false, more = false;
   CellReader cells(shared);
@@ -477,17 +515,22 @@ Sheet Read(std::string_view bytes) {
                   "Position, UserId ...): export it again"};
   }
   for (int column = 0; column < kFieldsPerLine; ++column) {
-    if (HeaderText(header.fields[column]) != HeaderText(kColumnNames[column])) {
+    if (HeaderText(header.Field(column)) != HeaderText(kColumnNames[column])) {
       throw Refused{"cell " + CellName(column, kHeaderRow) + " holds " +
-                    Quoted(header.fields[column]) + " where the header " +
+                    Quoted(header.Field(column)) + " where the header " +
                     std::string(kColumnNames[column]) +
                     " belongs: the columns are not those of a sheet of "
                     "stations"};
     }
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+  // Rows are kept in the order of their numbers, as a spreadsheet program
+  // writes them; others are sorted.
+  const auto by_number = [](const Row& a, const Row& b) {
     return a.number < b.number;
-  });
+  };
+  if (!std::is_sorted(rows.begin(), rows.end(), by_number)) {
+    std::stable_sort(rows.begin(), rows.end(), by_number);
+  }
   for (size_t i = 1; i < rows.size(); ++i) {
     if (rows[i].number == rows[i - 1].number) {
       throw Refused{"its row " + std::to_string(rows[i].number) +
@@ -510,7 +553,7 @@ Sheet Read(std::string_view bytes) {
     SheetLine& line = sheet.lines[static_cast<size_t>(k)];
     line.present = true;
     for (int column = 0; column < kFieldsPerLine; ++column) {
-      const std::string& field = row.fields[column];
+      const std::string_view field = row.Field(column);
       std::copy(field.begin(), field.end(), text);
       line.fields[column] = {{text, field.size()}, row.lengths[column]};
       text += field.size();

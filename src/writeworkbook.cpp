@@ -158,17 +158,23 @@ std::string Validations() {
   return xml + "</dataValidations>";
 }
 
-void AppendTextCell(int column, int row, int style, std::string_view bytes,
-                    std::string& xml) {
+// A cell of a text column: its reference ("C14"), style and text. Spaces
+// at either end are kept by xml:space="preserve".
+void AppendTextCell(std::string_view reference, int style,
+                    std::string_view bytes, std::string& xml) {
   xml += "<c r=\"";
-  xml += CellName(column, row);
+  xml += reference;
   xml += "\" s=\"";
   xml += static_cast<char>('0' + style);
   if (bytes.empty()) {
     xml += "\"/>";
     return;
   }
-  xml += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+  xml += "\" t=\"inlineStr\"><is><t";
+  if (bytes.front() == ' ' || bytes.back() == ' ') {
+    xml += " xml:space=\"preserve\"";
+  }
+  xml += '>';
   AppendCellText(bytes, xml);
   xml += "</t></is></c>";
 }
@@ -177,7 +183,9 @@ std::string Worksheet(std::string_view db, std::ostream& console) {
   // Widths in characters: the numbers, UserId, labels, beds, tokens,
   // letters.
   constexpr int kWidths[kFieldsPerLine] = {7, 9, 9, 19, 19, 6, 6, 17, 11, 13, 17, 18};
-  std::string xml = std::string(kDeclaration) + "<worksheet xmlns=\"" +
+  std::string xml;
+  xml.reserve(512 * 1024);
+  xml += std::string(kDeclaration) + "<worksheet xmlns=\"" +
                     kMainNamespace + "\" xmlns:r=\"" + kRelationsNamespace +
                     "\">";
   xml += "<dimension ref=\"A1:" +
@@ -202,25 +210,37 @@ std::string Worksheet(std::string_view db, std::ostream& console) {
   }
   xml += "</cols><sheetData><row r=\"1\">";
   for (int column = 0; column < kFieldsPerLine; ++column) {
-    AppendTextCell(column, kHeaderRow, kHeaderStyle, kColumnNames[column], xml);
+    AppendTextCell(CellName(column, kHeaderRow), kHeaderStyle,
+                   kColumnNames[column], xml);
   }
   xml += "</row>";
   StationRecord record;
+  // A cell's reference is its column's letter and the row's number.
+  static_assert(kFieldsPerLine <= 26);
+  char reference[8];
   for (int index = 0; index < kRecordCount; ++index) {
-    std::memcpy(static_cast<void*>(&record), db.data() + size_t{kRecordSize} * index,
-                kRecordSize);
+    std::memcpy(static_cast<void*>(&record),
+                db.data() + size_t{kRecordSize} * index, kRecordSize);
     const std::string row = std::to_string(kFirstStationRow + index);
-    xml += "<row r=\"" + row + "\">";
+    std::memcpy(reference + 1, row.data(), row.size());
+    const std::string_view cell(reference, row.size() + 1);
+    xml += "<row r=\"";
+    xml += row;
+    xml += "\">";
     char field[kMaxFieldSize];
     for (int column = 0; column < kFieldsPerLine; ++column) {
+      reference[0] = static_cast<char>('A' + column);
       const std::string_view text = RenderField(record, column, field);
       if (column < kUserIdColumn) {
-        xml += "<c r=\"" + CellName(column, kFirstStationRow + index) +
-               "\" s=\"" + std::to_string(kNumberStyle) + "\"><v>";
+        xml += "<c r=\"";
+        xml += cell;
+        xml += "\" s=\"";
+        xml += static_cast<char>('0' + kNumberStyle);
+        xml += "\"><v>";
         xml += text;
         xml += "</v></c>";
       } else {
-        AppendTextCell(column, kFirstStationRow + index, kTextStyle, text, xml);
+        AppendTextCell(cell, kTextStyle, text, xml);
       }
     }
     xml += "</row>";

@@ -38,7 +38,9 @@ TEST(SampleTest, DatabaseExportsToTheWorkbookAndBack) {
   dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
   ToolRun run = RunToolWithArguments(dir, "", {"export", "STATIONS.xlsx"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(dir.Read("STATIONS.xlsx"), SampleFile("STATIONS.xlsx"));
+  // Compared whole, without printing the zip when they differ.
+  EXPECT_TRUE(dir.Read("STATIONS.xlsx") == SampleFile("STATIONS.xlsx"))
+      << "examples/STATIONS.xlsx is not what the export makes of the sample";
   dir.Write("STATIONS.DB", "old");
   run = RunToolWithArguments(dir, "", {"import", "STATIONS.xlsx"});
   EXPECT_EQ(run.exit_code, 0);
