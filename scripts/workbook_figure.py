@@ -8,12 +8,10 @@ millions of entries).
 usage: workbook_figure.py TOOL FOLDER  (FOLDER holds STATIONS.DB)
 """
 import os
-import resource
 import statistics
 import subprocess
 import sys
 import time
-import zipfile
 
 tool, folder = sys.argv[1], sys.argv[2]
 os.chdir(folder)
@@ -43,10 +41,18 @@ for command in ("export", "import"):
               statistics.median(c for _, c in pairs) * 1e6,
               statistics.median(w / c for w, c in pairs)))
 
-# Hostile workbooks: the peak resident memory of `check` on each.
+# Hostile workbooks: the peak resident memory of `check` on each, as
+# /usr/bin/time measures it (a process started by this one would count this
+# one's memory too).
+subprocess.run([sys.executable, "-c", """
 with zipfile.ZipFile("bomb.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("xl/workbook.xml", "<workbook/>")
-    z.writestr("xl/worksheets/sheet1.xml", " " * (1 << 30))
+    z.writestr("xl/workbook.xml",
+               '<workbook><sheets><sheet name="Stations" r:id="a"/></sheets>'
+               '</workbook>')
+    z.writestr("xl/_rels/workbook.xml.rels",
+               '<Relationships><Relationship Id="a" Type="x/worksheet" '
+               'Target="s.xml"/></Relationships>')
+    z.writestr("xl/s.xml", " " * (1 << 30))
 with zipfile.ZipFile("texts.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("xl/workbook.xml",
                '<workbook><sheets><sheet name="Stations" r:id="a"/></sheets>'
@@ -56,13 +62,13 @@ with zipfile.ZipFile("texts.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
                'Target="s.xml"/><Relationship Id="b" Type="x/sharedStrings" '
                'Target="t.xml"/></Relationships>')
     z.writestr("xl/s.xml", "<worksheet><sheetData/></worksheet>")
-    z.writestr("xl/t.xml", "<sst>" + "<si/>" * 3000000 + "</sst>")
+    # Just under the 2 MiB a part may unpack to: 400,000 entries.
+    z.writestr("xl/t.xml", "<sst>" + "<si/>" * 400000 + "</sst>")
+"""], check=True)
 for name in ("STATIONS.xlsx", "bomb.xlsx", "texts.xlsx"):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    run = subprocess.run([tool, "check", name], capture_output=True,
-                         text=True)
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    print("check %-13s %6.0f KiB of file, peak memory %s KiB: %s" % (
-        name, os.path.getsize(name) / 1024,
-        peak if peak > before else "<= %d" % before,
-        run.stdout.splitlines()[0][:100]))
+    run = subprocess.run(["/usr/bin/time", "-f", "%M", tool, "check", name],
+                         capture_output=True, text=True)
+    peak = run.stderr.strip().splitlines()[-1]
+    print("check %-13s %5.0f KiB of file, peak memory %5s KiB: %s" % (
+        name, os.path.getsize(name) / 1024, peak,
+        run.stdout.splitlines()[0][:110]))

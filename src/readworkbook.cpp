@@ -26,13 +26,16 @@ struct Refused {
   std::string why;
 };
 
-std::string_view LocalName(std::string_view name) {
-  const size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+// Whether `name` is `local` with any namespace prefix ("x:c" is "c").
+bool NameIs(std::string_view name, std::string_view local) {
+  if (name.size() == local.size()) return name == local;
+  return name.size() > local.size() &&
+         name[name.size() - local.size() - 1] == ':' &&
+         name.substr(name.size() - local.size()) == local;
 }
 
-std::string_view NameOf(const Node* node) {
-  return LocalName({node->name(), node->name_size()});
+bool NameIs(const Node* node, std::string_view local) {
+  return NameIs({node->name(), node->name_size()}, local);
 }
 
 std::string_view ValueOf(const Node* node) {
@@ -44,7 +47,7 @@ template <typename Visit>
 void EachChild(const Node* node, std::string_view name, Visit visit) {
   for (const Node* child = node->first_node(); child != nullptr;
        child = child->next_sibling()) {
-    if (child->type() == rapidxml::node_element && NameOf(child) == name) {
+    if (child->type() == rapidxml::node_element && NameIs(child, name)) {
       visit(child);
     }
   }
@@ -62,7 +65,7 @@ const Node* Child(const Node* node, std::string_view name) {
 std::string_view Attribute(const Node* node, std::string_view name) {
   for (const rapidxml::xml_attribute<char>* a = node->first_attribute();
        a != nullptr; a = a->next_attribute()) {
-    if (LocalName({a->name(), a->name_size()}) == name) {
+    if (NameIs({a->name(), a->name_size()}, name)) {
       return {a->value(), a->value_size()};
     }
   }
@@ -108,7 +111,9 @@ class Document {
     // Entities can only be declared in a DOCTYPE, which no spreadsheet
     // program writes: it is refused, not obeyed.
     // It is refused wherever it stands.
-    const Node* node = document_->first_node();
+    // (The document itself has no siblings to ask for.)
+    const Node* const root = document_.get();
+    const Node* node = root->first_node();
     while (node != nullptr) {
       if (node->type() == rapidxml::node_doctype) {
         throw Refused{name + " declares a DOCTYPE or entities, which no "
@@ -118,10 +123,10 @@ class Document {
         node = node->first_node();
         continue;
       }
-      while (node != nullptr && node->next_sibling() == nullptr) {
+      while (node != root && node->next_sibling() == nullptr) {
         node = node->parent();
       }
-      if (node != nullptr) node = node->next_sibling();
+      node = node == root ? nullptr : node->next_sibling();
     }
   }
   Document(const Document&) = delete;
@@ -133,7 +138,7 @@ class Document {
     while (root != nullptr && root->type() != rapidxml::node_element) {
       root = root->next_sibling();
     }
-    if (root == nullptr || NameOf(root) != name) {
+    if (root == nullptr || !NameIs(root, name)) {
       throw Refused{"its part " + std::string(part) + " is not a " +
                     std::string(name)};
     }
@@ -220,9 +225,9 @@ void AppendText(const Node* item, std::string& text) {
   for (const Node* child = item->first_node(); child != nullptr;
        child = child->next_sibling()) {
     if (child->type() != rapidxml::node_element) continue;
-    if (NameOf(child) == "t") {
+    if (NameIs(child, "t")) {
       text += ValueOf(child);
-    } else if (NameOf(child) == "r") {
+    } else if (NameIs(child, "r")) {
       EachChild(child, "t",
                 [&text](const Node* t) { text += ValueOf(t); });
     }
