@@ -83,7 +83,8 @@ bool WholeSheetProblem(const Sheet& sheet, Findings& out) {
   if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
     return problem(
         "this is a zip file (a spreadsheet program's own format, such as "
-        ".xlsx), not comma-separated text: save it again as CSV");
+        ".xlsx), not comma-separated text: save it again as CSV, or give it "
+        "a name ending in .xlsx and name that file to the command");
   }
   if (one_field && std::any_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 && c != '\t';

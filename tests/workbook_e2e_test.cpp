@@ -118,6 +118,20 @@ TEST(WorkbookToolTest, CharacterTheTableCannotHoldIsToldAndStoredAsAMark) {
   EXPECT_EQ(db.substr(13 * 196 + 10, 9), "Station ?");
 }
 
+TEST(WorkbookToolTest, DiffNamesTheRowOfEachChange) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  const std::string line =
+      SplitLines(EditLine(ValidSheet(), 14, {{8, "offline"}}))[13];
+  dir.Write("STATIONS.xlsx", WorkbookWithLine(14, line));
+  ASSERT_EQ(Field(14, 8), "online");
+  ToolRun run = Command(dir, {"diff", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out,
+            "row 15 (port 1, position 13): OnLine: online -> offline\n"
+            "1 of 512 stations would change\n");
+  EXPECT_EQ(run.exit_code, 1);
+}
+
 TEST(WorkbookToolTest, DuplicatesAreRefusedByRow) {
   std::vector<std::string> lines = SplitLines(ValidSheet());
   const std::string line = "1,9" + lines[2].substr(lines[2].find(',', 2));
