@@ -47,11 +47,14 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   problem = sheet_out.Prepare();
   if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);
   const bool workbook = IsWorkbookName(sheet_file);
-  console << "Wiping the pre-existing " << (workbook ? ".xlsx" : ".csv")
-          << " file." << std::endl
+  // Each line is one write: a console shows it whole.
+  console << std::string("Wiping the pre-existing ") +
+                 (workbook ? ".xlsx" : ".csv") + " file."
+          << std::endl
           << std::endl;
-  console << "Reading records from STATIONS.DB file into " << sheet_file
-          << " file" << std::endl;
+  console << "Reading records from STATIONS.DB file into " + sheet_file +
+                 " file"
+          << std::endl;
   std::string sheet;
   if (workbook) {
     ExportWorkbook(db, sheet, console);

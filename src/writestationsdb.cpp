@@ -67,15 +67,18 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   }
   // What a workbook's reader could not take as typed, such as a character
   // the table cannot hold, is told before anything is written.
+  // Each line is one write: a console shows it whole.
   for (const CellNote& note : sheet.notes) {
-    console << "WARNING " << sheet_file << " " << LineWord(sheet) << " "
-            << RowOf(sheet, note.line) << ": "
-            << FieldName(sheet, note.line, note.column, "") << " " << note.text
+    console << "WARNING " + sheet_file + " " + std::string(LineWord(sheet)) +
+                   " " + std::to_string(RowOf(sheet, note.line)) + ": " +
+                   FieldName(sheet, note.line, note.column, "") + " " +
+                   note.text
             << std::endl;
   }
   console << "Wiping the pre-existing binary file." << std::endl << std::endl;
-  console << "Writing records from " << sheet_file
-          << " file into STATIONS.DB file" << std::endl;
+  console << "Writing records from " + sheet_file +
+                 " file into STATIONS.DB file"
+          << std::endl;
   std::string db;
   db.reserve(kDatabaseSize);
   ConsoleImportReport report(console);

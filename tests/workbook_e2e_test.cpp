@@ -62,15 +62,21 @@ TEST(WorkbookToolTest, ExportImportCheckAndDiffRoundTrip) {
   EXPECT_EQ(run.exit_code, 0);
 
   dir.Write("STATIONS.DB", "old");
-  run = Command(dir, {"import", "stations.XLSX"});  // Any case selects it.
+  // Any case of .xlsx selects the workbook; only a Windows file system
+  // finds STATIONS.xlsx by the other name.
+  std::string name = "stations.XLSX";
+  run = Command(dir, {"import", name});
   if (!ToolIsWindows()) {
-    // Only a Windows file system finds STATIONS.xlsx by that name.
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "ERROR could not find stations.XLSX file!");
     EXPECT_EQ(run.exit_code, 1);
-    run = Command(dir, {"import", "STATIONS.xlsx"});
+    name = "STATIONS.xlsx";
+    run = Command(dir, {"import", name});
   }
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out.substr(run.out.find("Writing")),
-            kImportRun.substr(kImportRun.find("Writing")));
+  EXPECT_EQ(run.out, "Wiping the pre-existing binary file.\n\nWriting records "
+                     "from " + name + " file into STATIONS.DB file\n" +
+                         std::string(512, '.') + "\n");
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_EQ(dir.Read("STATIONS.xlsx"), workbook);
   EXPECT_EQ(dir.Names(),
