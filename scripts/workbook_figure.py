@@ -45,6 +45,7 @@ for command in ("export", "import"):
 # /usr/bin/time measures it (a process started by this one would count this
 # one's memory too).
 subprocess.run([sys.executable, "-c", """
+import zipfile
 with zipfile.ZipFile("bomb.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("xl/workbook.xml",
                '<workbook><sheets><sheet name="Stations" r:id="a"/></sheets>'

@@ -150,16 +150,173 @@ class Document {
   std::unique_ptr<rapidxml::xml_document<char>> document_;
 };
 
+// The elements of a worksheet's sheetData, found without parsing it whole:
+// each row is parsed alone, in a document whose memory is used again for
+// the next, so that a worksheet costs the memory of one row, not of all.
+// One element of a larger text parsed at a time, in memory used again.
+class RowDocument {
+ public:
+  explicit RowDocument(std::string_view part)
+      : name_("its part " + std::string(part)),
+        document_(std::make_unique<rapidxml::xml_document<char>>()) {
+    document_->set_allocator(AllocateNodes, FreeNodes);
+  }
+
+  // The element text[start, stop), parsed in place; valid until the next.
+  const Node* Parse(std::string& text, size_t start, size_t stop) {
+    document_->clear();
+    parse_budget = kMaxParsedSize;
+    // The parser reads up to a NUL, which stands in for the next byte
+    // while it parses.
+    const char next = text[stop];
+    text[stop] = '\0';
+    try {
+      document_->parse<rapidxml::parse_no_data_nodes |
+                       rapidxml::parse_validate_closing_tags>(&text[start]);
+    } catch (const rapidxml::parse_error& error) {
+      throw Refused{name_ + " is not well-formed XML (" + error.what() + ")"};
+    } catch (const OverBudget&) {
+      throw Refused{name_ + " has far more cells or texts than a sheet of "
+                    "stations"};
+    }
+    text[stop] = next;
+    return document_->first_node();
+  }
+
+ private:
+  std::string name_;
+  std::unique_ptr<rapidxml::xml_document<char>> document_;
+};
+
+class RowScanner {
+ public:
+  // Finds the sheetData element in `text`, which must outlive the scanner;
+  // `part` names it in a refusal.
+  RowScanner(std::string& text, std::string_view part)
+      : text_(text), name_("its part " + std::string(part)) {
+    size_t at = 0;
+    while ((at = text_.find('<', at)) != std::string::npos) {
+      if (SkipOther(at)) continue;
+      if (text_.compare(at, 2, "</") == 0) {
+        at = TagEnd(at);
+        continue;
+      }
+      const size_t end = TagEnd(at);
+      const std::string_view tag = TagName(at);
+      if (NameIs(tag, "sheetData")) {
+        begin_ = end_ = end;
+        if (text_[end - 2] != '/') {
+          end_ = text_.rfind("</" + std::string(tag), text_.size());
+          if (end_ == std::string::npos || end_ < begin_) Malformed();
+        }
+        return;
+      }
+      at = end;
+    }
+  }
+
+  // The worksheet without the inside of sheetData, to be parsed whole.
+  std::string Outside() const {
+    return text_.substr(0, begin_) + text_.substr(end_);
+  }
+
+  // The next element inside sheetData, as [start, stop) of the text; false
+  // after the last.
+  bool Next(size_t& start, size_t& stop) {
+    int depth = 0;
+    size_t at = begin_;
+    start = std::string::npos;
+    while ((at = text_.find('<', at)) != std::string::npos && at < end_) {
+      if (SkipOther(at)) continue;
+      const bool closing = text_.compare(at, 2, "</") == 0;
+      const size_t end = TagEnd(at);
+      if (end > end_) Malformed();
+      if (start == std::string::npos) {
+        if (closing) Malformed();
+        start = at;
+      }
+      if (closing) {
+        --depth;
+      } else if (text_[end - 2] != '/') {
+        ++depth;
+      }
+      at = end;
+      if (depth == 0) {
+        stop = begin_ = end;
+        return true;
+      }
+    }
+    if (start != std::string::npos) Malformed();
+    begin_ = end_;
+    return false;
+  }
+
+ private:
+  [[noreturn]] void Malformed() const {
+    throw Refused{name_ + " is not well-formed XML (its sheetData)"};
+  }
+
+  // Passes over a comment, a processing instruction or CDATA at `at`
+  // (true, with `at` after it); a DOCTYPE is refused.
+  bool SkipOther(size_t& at) const {
+    const auto skip = [&](std::string_view open, std::string_view close) {
+      if (text_.compare(at, open.size(), open) != 0) return false;
+      const size_t end = text_.find(close, at + open.size());
+      if (end == std::string::npos) Malformed();
+      at = end + close.size();
+      return true;
+    };
+    if (skip("<!--", "-->") || skip("<?", "?>") || skip("<![CDATA[", "]]>")) {
+      return true;
+    }
+    if (text_.compare(at, 2, "<!") == 0) {
+      throw Refused{name_ + " declares a DOCTYPE or entities, which no "
+                    "spreadsheet program writes"};
+    }
+    return false;
+  }
+
+  // Just after the '>' that ends the tag at `at`, passing over quoted
+  // attribute values, which may hold a '>'.
+  size_t TagEnd(size_t at) const {
+    char quote = 0;
+    for (size_t i = at + 1; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        return i + 1;
+      }
+    }
+    Malformed();
+  }
+
+  std::string_view TagName(size_t at) const {
+    const size_t end = text_.find_first_of(" \t\r\n/>", at + 1);
+    return std::string_view(text_).substr(at + 1, end - at - 1);
+  }
+
+  std::string& text_;
+  std::string name_;
+  size_t begin_ = 0, end_ = 0;  // The inside of sheetData not yet taken.
+};
+
 class Workbook {
  public:
   explicit Workbook(std::string_view bytes) {
     if (!zip_.Open(bytes)) throw Refused{zip_.problem()};
   }
 
-  Document Part(const std::string& name, size_t max_size) {
+  std::string Text(const std::string& name, size_t max_size) {
     std::string text;
     if (!zip_.Extract(name, max_size, text)) throw Refused{zip_.problem()};
-    return Document(std::move(text), name);
+    return text;
+  }
+
+  Document Part(const std::string& name, size_t max_size) {
+    return Document(Text(name, max_size), name);
   }
 
   bool Has(const std::string& name) const { return zip_.Has(name); }
@@ -306,18 +463,13 @@ int ParseRow(std::string_view text) {
 }
 
 // One row of the worksheet as read: its fields (at most kMaxFieldLength
-// bytes of each, and the length as typed) and its notes.
+// bytes of each, kept in the text of the sheet being read, and the length
+// as typed) and its notes.
 struct Row {
   int number = 0;
-  char text[kFieldsPerLine][kMaxFieldLength];
-  uint8_t sizes[kFieldsPerLine] = {};
-  size_t lengths[kFieldsPerLine] = {};
+  SheetField fields[kFieldsPerLine];
   std::vector<CellNote> notes;  // `line` not yet known.
   bool has_value = false;
-
-  std::string_view Field(int column) const {
-    return {text[column], sizes[column]};
-  }
 };
 
 class CellReader {
@@ -410,17 +562,35 @@ class CellReader {
                ", which the station table cannot hold; W stores '?' in "
                "its place"});
     }
+    // The texts of a row follow each other; a cell given twice would take
+    // more than the row's room, and is no cell a spreadsheet program
+    // writes.
+    if (seen_ & (1u << column)) {
+      throw Refused{"cell " + CellName(column, row.number) +
+                    " is there twice"};
+    }
+    seen_ |= 1u << column;
     const size_t kept = std::min(bytes_.size(), kMaxFieldLength);
-    std::memcpy(row.text[column], bytes_.data(), kept);
-    row.sizes[column] = static_cast<uint8_t>(kept);
-    row.lengths[column] = bytes_.size();
+    std::memcpy(end_, bytes_.data(), kept);
+    row.fields[column] = {{end_, kept}, bytes_.size()};
+    end_ += kept;
     row.has_value = row.has_value || kept > 0;
   }
 
-  void NewRow() { told_extra_ = false; }
+  // The next cells are of a row whose fields' texts go from `text` on,
+  // which has room for kFieldsPerLine fields of kMaxFieldLength bytes.
+  void NewRow(char* text) {
+    told_extra_ = false;
+    seen_ = 0;
+    end_ = text;
+  }
+  // Just after the last text of the row.
+  char* end() const { return end_; }
 
  private:
   const SharedTexts& shared_;
+  char* end_ = nullptr;
+  unsigned seen_ = 0;  // The columns of the row read so far, a bit each.
   bool told_extra_ = false;
   std::string text_, bytes_;  // Room reused from cell to cell.
 };
@@ -472,57 +642,78 @@ Sheet Read(std::string_view bytes) {
     shared.Read(document.Root("sst", shared_part));
   }
 
-  const Document document = book.Part(worksheet_part, kMaxPartSize);
-  const Node* data =
-      Child(document.Root("worksheet", worksheet_part), "sheetData");
+  // The worksheet: all but its rows parsed whole, which checks it and its
+  // root; then each row alone.
+  std::string worksheet = book.Text(worksheet_part, kMaxPartSize);
+  RowScanner scanner(worksheet, worksheet_part);
+  {
+    const Document outside(scanner.Outside(), worksheet_part);
+    outside.Root("worksheet", worksheet_part);
+  }
+  // The fields' texts live in the sheet; only the pages written are used.
+  Sheet sheet;
+  sheet.workbook = true;
+  sheet.lines.resize(kRecordCount);
+  sheet.text = std::make_unique_for_overwrite<char[]>(
+      (kMaxRowsKept + 1) * kFieldsPerLine * kMaxFieldLength);
   std::vector<Row> rows;
   rows.reserve(kRecordCount + 1);
   Row header;
   bool has_header = false, more = false;
   CellReader cells(shared);
+  // Where the texts of the next row go: after those of the rows kept; the
+  // header's after the room of them all.
+  char* next_row_text = sheet.text.get();
+  char* const header_text =
+      sheet.text.get() + kMaxRowsKept * kFieldsPerLine * kMaxFieldLength;
   int last_row = 0;
-  if (data != nullptr) {
-    EachChild(data, "row", [&](const Node* row_node) {
-      const std::string_view r = Attribute(row_node, "r");
-      const int number = r.empty() ? last_row + 1 : ParseRow(r);
-      if (number < 1) throw Refused{"a row of its worksheet has no number"};
-      last_row = number;
-      if (rows.size() == kMaxRowsKept && number != kHeaderRow) {
-        more = true;
-        return;
+  const auto read_row = [&](const Node* row_node) {
+    const std::string_view r = Attribute(row_node, "r");
+    const int number = r.empty() ? last_row + 1 : ParseRow(r);
+    if (number < 1) throw Refused{"a row of its worksheet has no number"};
+    last_row = number;
+    if (rows.size() == kMaxRowsKept && number != kHeaderRow) {
+      more = true;
+      return;
+    }
+    Row row;
+    row.number = number;
+    cells.NewRow(number == kHeaderRow ? header_text : next_row_text);
+    int last_column = -1;
+    EachChild(row_node, "c", [&](const Node* c) {
+      int column = last_column + 1, cell_row = number;
+      const std::string_view reference = Attribute(c, "r");
+      if (!reference.empty() &&
+          (!ParseReference(reference, column, cell_row) ||
+           cell_row != number)) {
+        throw Refused{"cell " + std::string(reference) + " of row " +
+                      std::to_string(number) + " is not a cell of it"};
       }
-      Row row;
-      row.number = number;
-      cells.NewRow();
-      int last_column = -1;
-      EachChild(row_node, "c", [&](const Node* c) {
-        int column = last_column + 1, cell_row = number;
-        const std::string_view reference = Attribute(c, "r");
-        if (!reference.empty() &&
-            (!ParseReference(reference, column, cell_row) ||
-             cell_row != number)) {
-          throw Refused{"cell " + std::string(reference) + " of row " +
-                        std::to_string(number) + " is not a cell of it"};
-        }
-        last_column = column;
-        cells.Read(c, column, row);
-      });
-      if (number == kHeaderRow) {
-        header = std::move(row);
-        has_header = true;
-      } else if (row.has_value) {
-        rows.push_back(std::move(row));
-      }
+      last_column = column;
+      cells.Read(c, column, row);
     });
+    if (number == kHeaderRow) {
+      header = std::move(row);
+      has_header = true;
+    } else if (row.has_value) {
+      rows.push_back(std::move(row));
+      next_row_text = cells.end();
+    }
+  };
+  RowDocument row_document(worksheet_part);
+  for (size_t start, stop; scanner.Next(start, stop);) {
+    const Node* element = row_document.Parse(worksheet, start, stop);
+    if (NameIs(element, "row")) read_row(element);
   }
   if (!has_header) {
     throw Refused{"it has no header row (row 1, naming the columns Port, "
                   "Position, UserId ...): export it again"};
   }
   for (int column = 0; column < kFieldsPerLine; ++column) {
-    if (HeaderText(header.Field(column)) != HeaderText(kColumnNames[column])) {
+    if (HeaderText(header.fields[column].text) !=
+        HeaderText(kColumnNames[column])) {
       throw Refused{"cell " + CellName(column, kHeaderRow) + " holds " +
-                    Quoted(header.Field(column)) + " where the header " +
+                    Quoted(header.fields[column].text) + " where the header " +
                     std::string(kColumnNames[column]) +
                     " belongs: the columns are not those of a sheet of "
                     "stations"};
@@ -543,13 +734,6 @@ Sheet Read(std::string_view bytes) {
     }
   }
 
-  Sheet sheet;
-  sheet.workbook = true;
-  sheet.lines.resize(kRecordCount);
-  constexpr size_t kTextSize =
-      size_t{kRecordCount} * kFieldsPerLine * kMaxFieldLength + 1;
-  sheet.text = std::make_unique_for_overwrite<char[]>(kTextSize);
-  char* text = sheet.text.get();
   sheet.more_lines = more || rows.size() > static_cast<size_t>(kRecordCount);
   sheet.line_count =
       static_cast<int>(std::min(rows.size(), static_cast<size_t>(kRecordCount)));
@@ -557,12 +741,7 @@ Sheet Read(std::string_view bytes) {
     Row& row = rows[static_cast<size_t>(k)];
     SheetLine& line = sheet.lines[static_cast<size_t>(k)];
     line.present = true;
-    for (int column = 0; column < kFieldsPerLine; ++column) {
-      const std::string_view field = row.Field(column);
-      std::copy(field.begin(), field.end(), text);
-      line.fields[column] = {{text, field.size()}, row.lengths[column]};
-      text += field.size();
-    }
+    std::copy(std::begin(row.fields), std::end(row.fields), line.fields);
     sheet.rows.push_back(row.number);
     for (CellNote& note : row.notes) {
       note.line = k;

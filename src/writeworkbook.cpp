@@ -179,12 +179,15 @@ void AppendTextCell(std::string_view reference, int style,
   xml += "</t></is></c>";
 }
 
-std::string Worksheet(std::string_view db, std::ostream& console) {
+// The worksheet, written into the zip row by row.
+void WriteWorksheet(std::string_view db, std::ostream& console,
+                    ZipWriter& zip) {
   // Widths in characters: the numbers, UserId, labels, beds, tokens,
   // letters.
   constexpr int kWidths[kFieldsPerLine] = {7, 9, 9, 19, 19, 6, 6, 17, 11, 13, 17, 18};
+  constexpr size_t kPiece = 16 * 1024;
   std::string xml;
-  xml.reserve(512 * 1024);
+  xml.reserve(2 * kPiece);
   xml += std::string(kDeclaration) + "<worksheet xmlns=\"" +
                     kMainNamespace + "\" xmlns:r=\"" + kRelationsNamespace +
                     "\">";
@@ -245,6 +248,10 @@ std::string Worksheet(std::string_view db, std::ostream& console) {
     }
     xml += "</row>";
     console << '.';
+    if (xml.size() >= kPiece) {
+      zip.Write(xml);
+      xml.clear();
+    }
   }
   xml += "</sheetData>";
   // Port and position are locked; the sheet can be unprotected without a
@@ -254,7 +261,7 @@ std::string Worksheet(std::string_view db, std::ostream& console) {
   xml += Validations();
   xml += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
          "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
-  return xml;
+  zip.Write(xml);
 }
 
 }  // namespace
@@ -276,6 +283,8 @@ void ExportWorkbook(std::string_view db, std::string& xlsx,
                            std::string_view(kStylesPart)
                                .substr(workbook_folder.size()))));
   zip.Add(kStylesPart, Styles());
-  zip.Add(kWorksheetPart, Worksheet(db, console));
+  zip.Begin(kWorksheetPart);
+  WriteWorksheet(db, console, zip);
+  zip.End();
   xlsx = zip.Finish();
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,14 +65,28 @@ class ZipReader {
 };
 
 // Writes an archive of parts, each deflated, in the order given, with a
-// fixed time stamp so that the same parts make the same bytes.
+// fixed time stamp so that the same parts make the same bytes. A part is
+// given whole (Add) or piece by piece (Begin, Write..., End), so that a
+// large part need never be held whole.
 class ZipWriter {
  public:
+  ZipWriter();
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
   void Add(std::string_view name, std::string_view bytes);
+  void Begin(std::string_view name);
+  void Write(std::string_view bytes);
+  void End();
   // The archive: the parts, then the central directory.
   std::string Finish();
 
  private:
+  void Deflate(std::string_view bytes, int flush);
+
+  struct Stream;
+  std::unique_ptr<Stream> stream_;  // The part being written.
   std::string out_;
   std::string directory_;
   uint16_t count_ = 0;

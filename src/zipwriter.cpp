@@ -24,23 +24,68 @@ constexpr uint16_t kVersionNeeded = 20;  // Deflate.
 
 }  // namespace
 
-void ZipWriter::Add(std::string_view name, std::string_view bytes) {
-  // The parts are small: the fastest level packs them nearly as well.
-  std::string packed(compressBound(static_cast<uLong>(bytes.size())) + 16, '\0');
-  z_stream stream{};
-  deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-  stream.avail_out = static_cast<uInt>(packed.size());
-  deflate(&stream, Z_FINISH);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  const uint32_t crc = static_cast<uint32_t>(
-      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()),
-            static_cast<uInt>(bytes.size())));
+struct ZipWriter::Stream {
+  z_stream z{};
+  std::string name;
+  size_t header = 0;  // Where its local header starts in the archive.
+  uint32_t crc = 0;
+  size_t size = 0;
+};
 
-  const uint32_t offset = static_cast<uint32_t>(out_.size());
+ZipWriter::ZipWriter() = default;
+
+ZipWriter::~ZipWriter() {
+  if (stream_ != nullptr) deflateEnd(&stream_->z);
+}
+
+void ZipWriter::Add(std::string_view name, std::string_view bytes) {
+  Begin(name);
+  Write(bytes);
+  End();
+}
+
+void ZipWriter::Begin(std::string_view name) {
+  stream_ = std::make_unique<Stream>();
+  stream_->name = std::string(name);
+  stream_->header = out_.size();
+  stream_->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  // The parts are small: the fastest level packs them nearly as well.
+  deflateInit2(&stream_->z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  // The header's CRC and sizes are known only at the end; End() puts them
+  // in.
+  Put32(out_, kLocalHeaderSignature);
+  out_.append(kLocalHeaderSize - 4, '\0');
+  out_ += name;
+}
+
+void ZipWriter::Deflate(std::string_view bytes, int flush) {
+  z_stream& z = stream_->z;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  char room[16384];
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(room);
+    z.avail_out = sizeof room;
+    deflate(&z, flush);
+    out_.append(room, sizeof room - z.avail_out);
+  } while (z.avail_out == 0);
+}
+
+void ZipWriter::Write(std::string_view bytes) {
+  stream_->crc = static_cast<uint32_t>(
+      crc32(stream_->crc, reinterpret_cast<const Bytef*>(bytes.data()),
+            static_cast<uInt>(bytes.size())));
+  stream_->size += bytes.size();
+  Deflate(bytes, Z_NO_FLUSH);
+}
+
+void ZipWriter::End() {
+  Deflate({}, Z_FINISH);
+  const uint32_t packed = static_cast<uint32_t>(stream_->z.total_out);
+  deflateEnd(&stream_->z);
+  const uint32_t size = static_cast<uint32_t>(stream_->size);
+  const uint32_t crc = stream_->crc;
+  const std::string& name = stream_->name;
   const auto header = [&](std::string& to) {
     Put16(to, kVersionNeeded);
     Put16(to, kUtf8NameFlag);
@@ -48,15 +93,14 @@ void ZipWriter::Add(std::string_view name, std::string_view bytes) {
     Put16(to, kDosTime);
     Put16(to, kDosDate);
     Put32(to, crc);
-    Put32(to, static_cast<uint32_t>(packed.size()));
-    Put32(to, static_cast<uint32_t>(bytes.size()));
+    Put32(to, packed);
+    Put32(to, size);
     Put16(to, static_cast<uint16_t>(name.size()));
     Put16(to, 0);  // No extra field.
   };
-  Put32(out_, kLocalHeaderSignature);
-  header(out_);
-  out_ += name;
-  out_ += packed;
+  std::string local;
+  header(local);
+  out_.replace(stream_->header + 4, local.size(), local);
 
   Put32(directory_, kCentralHeaderSignature);
   Put16(directory_, kVersionNeeded);  // Made by: MS-DOS, version 2.0.
@@ -65,9 +109,10 @@ void ZipWriter::Add(std::string_view name, std::string_view bytes) {
   Put16(directory_, 0);  // Disk 0.
   Put16(directory_, 0);  // Internal attributes.
   Put32(directory_, 0);  // External attributes.
-  Put32(directory_, offset);
+  Put32(directory_, static_cast<uint32_t>(stream_->header));
   directory_ += name;
   ++count_;
+  stream_.reset();
 }
 
 std::string ZipWriter::Finish() {

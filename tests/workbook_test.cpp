@@ -197,6 +197,23 @@ TEST(WorkbookTest, ReadsWhatSpreadsheetProgramsSave) {
             "OnLine (H2)");
 }
 
+TEST(WorkbookTest, RowsAreFoundAmongCommentsAndQuotedBrackets) {
+  // The worksheet is read a row at a time: what stands between rows, and a
+  // '>' or "</row>" inside a value, must not cut a row.
+  std::string rows = ValidRowsXml();
+  rows.insert(rows.find("<row r=\"3\""),
+              "<!-- </row> --><?pi x?>\n  ");
+  const std::string odd =
+      "<row r=\"600\" spans=\"1:12\" x14ac:dyDescent=\"a>b\"><c r=\"A600\">"
+      "<v>9</v></c><c r=\"C600\" t=\"inlineStr\"><is><t><![CDATA[</row>]]>"
+      "</t></is></c></row><row r=\"601\"/>";
+  const Sheet sheet = ReadWorkbook(WorkbookWith(rows + odd));
+  ASSERT_EQ(sheet.refusal, "");
+  EXPECT_EQ(sheet.line_count, kRecordCount);
+  EXPECT_TRUE(sheet.more_lines);  // Row 600 holds values; row 601 none.
+  EXPECT_EQ(Imported(sheet), ValidDatabase());
+}
+
 TEST(WorkbookTest, CellsThatAreNotTextAreReadAsShownAndTold) {
   const std::string rows =
       HeaderRowXml() +
@@ -263,6 +280,12 @@ TEST(WorkbookTest, FilesNoSpreadsheetProgramSavesAreRefused) {
        "cell B1 holds \"UserId\" where the header Position belongs"},
       {"row twice", WorkbookWith(rows + StationRowXml(2, "1,0,ZZZZ")),
        "its row 2 is there twice"},
+      {"cell twice",
+       WorkbookWith(rows + "<row r=\"600\"><c r=\"C600\"/><c r=\"C600\"/>"
+                           "</row>"),
+       "cell C600 is there twice"},
+      {"row not closed", WorkbookWith(rows + "<row r=\"600\"><c r=\"C600\"/>"),
+       "its part xl/worksheets/stations.xml is not well-formed XML"},
       {"cell of another row",
        WorkbookWith(rows + "<row r=\"600\"><c r=\"A601\"><v>1</v></c></row>"),
        "cell A601 of row 600 is not a cell of it"},
