@@ -38,45 +38,25 @@ const char kStandardColumns[] =
 const char kSaveAsCsv[] =
     "csv:Text - txt - csv (StarCalc):44,34,12,1,,0,false,true,false,false";
 
-// Opens `name` in `dir` with Calc's CSV import options `import_options` and
-// saves it as CSV over itself; returns the saved bytes.
-std::string ThroughCalc(const std::string& soffice, const ScratchDir& dir,
-                        const std::string& name,
-                        const std::string& import_options) {
-  const std::string out_dir = dir.PathOf("calc-out");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string profile =
-        "-env:UserInstallation=file://" + dir.PathOf("profile");
-    std::string infilter = "--infilter=" + import_options;
-    execl(soffice.c_str(), soffice.c_str(), profile.c_str(), "--headless",
-          infilter.c_str(), "--convert-to", kSaveAsCsv, "--outdir",
-          out_dir.c_str(), dir.PathOf(name).c_str(), nullptr);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  std::optional<std::string> saved = dir.Read("calc-out/" + name);
-  EXPECT_TRUE(saved.has_value()) << "Calc wrote no " << name;
-  return saved.value_or("");
-}
-
 // Converts `name` in `dir` with Calc to `convert_to` (a format, such as
-// "xlsx", with its filter options); returns what Calc wrote as `out_name`.
+// "xlsx", with its filter options), reading it with the import filter
+// `infilter` when one is given; returns what Calc wrote as `out_name`.
 std::string ConvertedByCalc(const std::string& soffice, const ScratchDir& dir,
                             const std::string& name,
                             const std::string& convert_to,
-                            const std::string& out_name) {
-  const std::string out_dir = dir.PathOf("calc-converted");
-  const std::string profile =
-      "-env:UserInstallation=file://" + dir.PathOf("profile");
-  const Exec exec({soffice, profile, "--headless", "--convert-to", convert_to,
-                   "--outdir", out_dir, dir.PathOf(name)});
+                            const std::string& out_name,
+                            const std::string& infilter = "") {
+  const std::string out_dir = dir.PathOf("calc-out");
+  std::vector<std::string> command = {
+      soffice, "-env:UserInstallation=file://" + dir.PathOf("profile"),
+      "--headless"};
+  if (!infilter.empty()) command.push_back("--infilter=" + infilter);
+  for (const std::string& word :
+       {std::string("--convert-to"), convert_to, std::string("--outdir"),
+        out_dir, dir.PathOf(name)}) {
+    command.push_back(word);
+  }
+  const Exec exec(command);
   const pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -89,9 +69,17 @@ std::string ConvertedByCalc(const std::string& soffice, const ScratchDir& dir,
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  std::optional<std::string> saved = dir.Read("calc-converted/" + out_name);
+  std::optional<std::string> saved = dir.Read("calc-out/" + out_name);
   EXPECT_TRUE(saved.has_value()) << "Calc wrote no " << out_name;
   return saved.value_or("");
+}
+
+// Opens `name` in `dir` with Calc's CSV import options `import_options` and
+// saves it as CSV over itself; returns the saved bytes.
+std::string ThroughCalc(const std::string& soffice, const ScratchDir& dir,
+                        const std::string& name,
+                        const std::string& import_options) {
+  return ConvertedByCalc(soffice, dir, name, kSaveAsCsv, name, import_options);
 }
 
 // The import of `sheet` by the tool: the database and the console.
