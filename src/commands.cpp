@@ -13,6 +13,7 @@
 #include "process.h"
 #include "readstationsdb.h"
 #include "terminal.h"
+#include "workbook.h"
 #include "writestationsdb.h"
 
 namespace {
@@ -79,19 +80,6 @@ int Reported(int status) {
   return 2;
 }
 
-// Whether two file names are the same on every platform: Windows does not
-// tell the case of letters apart.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 struct Command {
   std::string_view name;
   int (*run)(const std::string& sheet_file);
@@ -150,7 +138,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
                           "' is to be a file name without a folder; use -C "
                           "DIR to work in another folder");
       }
-      if (SameName(arg, kDatabaseFile)) {
+      // Windows does not tell the case of letters apart.
+      if (SameIgnoringCase(arg, kDatabaseFile)) {
         return UsageError("the sheet cannot be " + arg +
                           ", the database itself");
       }

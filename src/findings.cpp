@@ -308,7 +308,7 @@ std::vector<Finding> SheetFindings(const Sheet& sheet) {
   }
   for (const CellNote& note : sheet.notes) {
     out.Add(RowOf(sheet, note.line), false, note.kind,
-            FieldName(sheet, note.line, note.column, "") + " " + note.text);
+            NoteText(sheet, note));
   }
   FindingsReport report(sheet, out);
   SilentImportReport silent;

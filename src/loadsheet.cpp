@@ -9,8 +9,8 @@
 
 SheetLoad LoadSheet(const std::string& name, Sheet& sheet, FileProblem* why) {
   if (IsWorkbookName(name)) {
-    // A workbook is read whole, but never more of it than a workbook of
-    // stations can be.
+    // A workbook is read whole, but never more of it than one byte past
+    // what a workbook of stations can be, which the reader refuses.
     std::string bytes;
     switch (ReadFilePrefix(name, bytes, kMaxWorkbookSize + 1, why)) {
       case ReadResult::kCannotOpen:
@@ -20,18 +20,7 @@ SheetLoad LoadSheet(const std::string& name, Sheet& sheet, FileProblem* why) {
       case ReadResult::kRead:
         break;
     }
-    if (bytes.size() > kMaxWorkbookSize) {
-      sheet = Sheet();
-      sheet.workbook = true;
-      sheet.lines.resize(kRecordCount);
-      sheet.refusal =
-          "it is larger than " +
-          std::to_string(kMaxWorkbookSize / (1024 * 1024)) +
-          " MiB, far more than a workbook of 512 stations "
-          "needs (pictures or other sheets in it?): export it again";
-    } else {
-      sheet = ReadWorkbook(bytes);
-    }
+    sheet = ReadWorkbook(bytes);
     sheet.file = name;
     return SheetLoad::kRead;
   }

@@ -85,33 +85,45 @@ void* AllocateNodes(std::size_t size) {
 
 void FreeNodes(void* block) { delete[] static_cast<char*>(block); }
 
+// A document whose parser takes its nodes from blocks of a budget: a part
+// that would need more is refused as soon as it does.
+std::unique_ptr<rapidxml::xml_document<char>> NewDocument() {
+  auto document = std::make_unique<rapidxml::xml_document<char>>();
+  document->set_allocator(AllocateNodes, FreeNodes);
+  return document;
+}
+
+// Parses `text` (which ends in a NUL) into `document`, in place; `name`
+// ("its part xl/...") names it in a refusal.
+void ParseXml(rapidxml::xml_document<char>& document, char* text,
+           const std::string& name) {
+  document.clear();
+  parse_budget = kMaxParsedSize;
+  try {
+    document.parse<rapidxml::parse_no_data_nodes |
+                   rapidxml::parse_validate_closing_tags |
+                   rapidxml::parse_doctype_node>(text);
+  } catch (const rapidxml::parse_error& error) {
+    throw Refused{name + " is not well-formed XML (" + error.what() + ")"};
+  } catch (const OverBudget&) {
+    throw Refused{name + " has far more cells or texts than a sheet of "
+                  "stations"};
+  }
+}
+
 // One part parsed. The text must stay while the document is used.
 class Document {
  public:
-  Document(std::string text, std::string_view part) : text_(std::move(text)) {
+  Document(std::string text, std::string_view part)
+      : text_(std::move(text)), document_(NewDocument()) {
     const std::string name = "its part " + std::string(part);
     if (text_.substr(0, 2) == "\xFF\xFE" || text_.substr(0, 2) == "\xFE\xFF") {
       throw Refused{name + " is not in UTF-8"};
     }
-    // The parser takes its nodes from blocks of a budget: a part that
-    // would need more is refused as soon as it does.
-    parse_budget = kMaxParsedSize;
-    document_ = std::make_unique<rapidxml::xml_document<char>>();
-    document_->set_allocator(AllocateNodes, FreeNodes);
-    try {
-      document_->parse<rapidxml::parse_no_data_nodes |
-                       rapidxml::parse_validate_closing_tags |
-                       rapidxml::parse_doctype_node>(text_.data());
-    } catch (const rapidxml::parse_error& error) {
-      throw Refused{name + " is not well-formed XML (" + error.what() + ")"};
-    } catch (const OverBudget&) {
-      throw Refused{name + " has far more cells or texts than a sheet of "
-                    "stations"};
-    }
+    ParseXml(*document_, text_.data(), name);
     // Entities can only be declared in a DOCTYPE, which no spreadsheet
-    // program writes: it is refused, not obeyed.
-    // It is refused wherever it stands.
-    // (The document itself has no siblings to ask for.)
+    // program writes: it is refused wherever it stands, not obeyed. (The
+    // document itself has no siblings to ask for.)
     const Node* const root = document_.get();
     const Node* node = root->first_node();
     while (node != nullptr) {
@@ -150,35 +162,20 @@ class Document {
   std::unique_ptr<rapidxml::xml_document<char>> document_;
 };
 
-// The elements of a worksheet's sheetData, found without parsing it whole:
-// each row is parsed alone, in a document whose memory is used again for
-// the next, so that a worksheet costs the memory of one row, not of all.
-// One element of a larger text parsed at a time, in memory used again.
+// One element of a larger text parsed at a time, in memory used again for
+// the next. (A DOCTYPE never reaches it: RowScanner refuses one first.)
 class RowDocument {
  public:
   explicit RowDocument(std::string_view part)
-      : name_("its part " + std::string(part)),
-        document_(std::make_unique<rapidxml::xml_document<char>>()) {
-    document_->set_allocator(AllocateNodes, FreeNodes);
-  }
+      : name_("its part " + std::string(part)), document_(NewDocument()) {}
 
   // The element text[start, stop), parsed in place; valid until the next.
   const Node* Parse(std::string& text, size_t start, size_t stop) {
-    document_->clear();
-    parse_budget = kMaxParsedSize;
     // The parser reads up to a NUL, which stands in for the next byte
     // while it parses.
     const char next = text[stop];
     text[stop] = '\0';
-    try {
-      document_->parse<rapidxml::parse_no_data_nodes |
-                       rapidxml::parse_validate_closing_tags>(&text[start]);
-    } catch (const rapidxml::parse_error& error) {
-      throw Refused{name_ + " is not well-formed XML (" + error.what() + ")"};
-    } catch (const OverBudget&) {
-      throw Refused{name_ + " has far more cells or texts than a sheet of "
-                    "stations"};
-    }
+    ParseXml(*document_, &text[start], name_);
     text[stop] = next;
     return document_->first_node();
   }
@@ -188,6 +185,9 @@ class RowDocument {
   std::unique_ptr<rapidxml::xml_document<char>> document_;
 };
 
+// The elements of a worksheet's sheetData, found without parsing it whole:
+// each row is parsed alone, in a RowDocument, so that a worksheet costs the
+// memory of one row, not of all.
 class RowScanner {
  public:
   // Finds the sheetData element in `text`, which must outlive the scanner;
@@ -348,12 +348,13 @@ std::string FolderOf(std::string_view part) {
              : std::string(part.substr(0, slash + 1));
 }
 
-// The targets of the relationships of `part` whose type ends in `type`,
-// keyed by their Id.
+// A relationship of a part: its Id, its type and the part it leads to.
 struct Relation {
   std::string id, type, target;
 };
 
+// The relationships of `part` ("" for the package's own), none when it has
+// no relationships part.
 std::vector<Relation> Relations(Workbook& book, std::string_view part) {
   const std::string folder = FolderOf(part);
   const std::string name =
@@ -453,7 +454,8 @@ bool ParseReference(std::string_view reference, int& column, int& row) {
   return true;
 }
 
-int ParseRow(std::string_view text) {
+// A row number or a shared text's index: digits only; -1 if it is none.
+int ParseNumber(std::string_view text) {
   long r = 0;
   for (char c : text) {
     if (c < '0' || c > '9' || r >= 10000000) return -1;
@@ -489,7 +491,7 @@ class CellReader {
     std::string note, kind;
     text_.clear();
     if (type == "s") {
-      const int index = ParseRow(value);
+      const int index = ParseNumber(value);
       if (index >= 0 && shared_.Has(static_cast<size_t>(index))) {
         text = shared_[static_cast<size_t>(index)];
       } else if (v != nullptr) {
@@ -598,15 +600,23 @@ class CellReader {
 // Rows read past this many are only counted: a sheet has 513.
 constexpr size_t kMaxRowsKept = 2 * kRecordCount;
 
-std::string HeaderText(std::string_view bytes) {
+// Whether a header cell names `column`: its name in any case, spaces
+// left out.
+bool NamesColumn(std::string_view header, std::string_view column) {
   std::string text;
-  for (char c : bytes) {
-    if (c != ' ') text += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char c : header) {
+    if (c != ' ') text += c;
   }
-  return text;
+  return SameIgnoringCase(text, column);
 }
 
 Sheet Read(std::string_view bytes) {
+  if (bytes.size() > kMaxWorkbookSize) {
+    throw Refused{"it is larger than " +
+                  std::to_string(kMaxWorkbookSize / (1024 * 1024)) +
+                  " MiB, far more than a workbook of 512 stations needs "
+                  "(pictures or other sheets in it?): export it again"};
+  }
   Workbook book(bytes);
   // The workbook, from the package's relationships.
   std::string workbook_part = kWorkbookPart;
@@ -669,7 +679,7 @@ Sheet Read(std::string_view bytes) {
   int last_row = 0;
   const auto read_row = [&](const Node* row_node) {
     const std::string_view r = Attribute(row_node, "r");
-    const int number = r.empty() ? last_row + 1 : ParseRow(r);
+    const int number = r.empty() ? last_row + 1 : ParseNumber(r);
     if (number < 1) throw Refused{"a row of its worksheet has no number"};
     last_row = number;
     if (rows.size() == kMaxRowsKept && number != kHeaderRow) {
@@ -710,8 +720,7 @@ Sheet Read(std::string_view bytes) {
                   "Position, UserId ...): export it again"};
   }
   for (int column = 0; column < kFieldsPerLine; ++column) {
-    if (HeaderText(header.fields[column].text) !=
-        HeaderText(kColumnNames[column])) {
+    if (!NamesColumn(header.fields[column].text, kColumnNames[column])) {
       throw Refused{"cell " + CellName(column, kHeaderRow) + " holds " +
                     Quoted(header.fields[column].text) + " where the header " +
                     std::string(kColumnNames[column]) +

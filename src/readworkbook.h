@@ -14,8 +14,8 @@
 // are no lines. Cells that are not text as typed (numbers, formulas,
 // booleans, characters above U+00FF) are told as notes. A file that is no
 // such workbook (not a zip, damaged, encrypted, too large when unpacked,
-// malformed XML, a DOCTYPE, no header row) gives a sheet with `refusal`
-// set and no lines present.
+// malformed XML, a DOCTYPE, no header row, more than kMaxWorkbookSize
+// bytes) gives a sheet with `refusal` set and no lines present.
 Sheet ReadWorkbook(std::string_view bytes);
 
 #endif  // STATIONEDIT_READWORKBOOK_H_

@@ -2,6 +2,8 @@
 
 #include "workbook.h"
 
+#include <algorithm>
+
 namespace {
 
 int HexValue(char c) {
@@ -29,15 +31,20 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 }  // namespace
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&lower](char x, char y) { return lower(x) == lower(y); });
+}
+
 bool IsWorkbookName(std::string_view file_name) {
   constexpr std::string_view kEnd = ".xlsx";
-  if (file_name.size() < kEnd.size()) return false;
-  const std::string_view end = file_name.substr(file_name.size() - kEnd.size());
-  for (size_t i = 0; i < kEnd.size(); ++i) {
-    const char c = end[i];
-    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kEnd[i]) return false;
-  }
-  return true;
+  return file_name.size() >= kEnd.size() &&
+         SameIgnoringCase(file_name.substr(file_name.size() - kEnd.size()),
+                          kEnd);
 }
 
 std::string CellName(int column, int row) {
@@ -65,6 +72,10 @@ std::string FieldName(const Sheet& sheet, int line, int column,
   const std::string cell = CellName(column, RowOf(sheet, line));
   if (column >= kFieldsPerLine) return "cell " + cell;
   return std::string(kColumnNames[column]) + " (" + cell + ")";
+}
+
+std::string NoteText(const Sheet& sheet, const CellNote& note) {
+  return FieldName(sheet, note.line, note.column, "") + " " + note.text;
 }
 
 void AppendCellText(std::string_view bytes, std::string& xml) {

@@ -23,6 +23,11 @@ inline constexpr std::string_view kColumnNames[kFieldsPerLine] = {
     "Bed2",   "OnLine",   "Priority", "Privacy", "PagingEnabled", "Letters"};
 inline constexpr int kHeaderRow = 1;
 inline constexpr int kFirstStationRow = 2;
+inline constexpr int kLastStationRow = kFirstStationRow + kRecordCount - 1;
+
+// Whether two texts are the same but for the case of ASCII letters: how
+// Windows compares file names, and how a header is recognised.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // Whether a sheet file of this name is a workbook: it ends in ".xlsx", in
 // any case. Any other name is a CSV sheet.
@@ -43,6 +48,9 @@ std::string_view LineWord(const Sheet& sheet);
 // CSV file; in a workbook the column's header and its cell, "UserId (C14)".
 std::string FieldName(const Sheet& sheet, int line, int column,
                       std::string_view csv_name);
+
+// What a note says of its cell: "Label1 (D15) holds the character ...".
+std::string NoteText(const Sheet& sheet, const CellNote& note);
 
 // What a workbook is allowed to cost: the file, each part unpacked, and the
 // parsed XML of a part (about this many bytes of nodes). A workbook of 512

@@ -71,8 +71,7 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   for (const CellNote& note : sheet.notes) {
     console << "WARNING " + sheet_file + " " + std::string(LineWord(sheet)) +
                    " " + std::to_string(RowOf(sheet, note.line)) + ": " +
-                   FieldName(sheet, note.line, note.column, "") + " " +
-                   note.text
+                   NoteText(sheet, note)
             << std::endl;
   }
   console << "Wiping the pre-existing binary file." << std::endl << std::endl;

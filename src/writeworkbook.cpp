@@ -96,10 +96,10 @@ std::string Styles() {
          "</styleSheet>";
 }
 
-// A column's cells below the header, "H2:H513".
-std::string StationCells(int column) {
-  return CellName(column, kFirstStationRow) + ":" +
-         CellName(column, kFirstStationRow + kRecordCount - 1);
+// The cells of columns `first` to `last` below the header, "H2:H513".
+std::string StationCells(int first, int last) {
+  return CellName(first, kFirstStationRow) + ":" +
+         CellName(last, kLastStationRow);
 }
 
 std::string TokenList(const StatusTokens& tokens) {
@@ -137,11 +137,7 @@ std::string Validations() {
   std::string xml = "<dataValidations count=\"" +
                     std::to_string(std::size(hints) + std::size(lists)) + "\">";
   for (const Hint& hint : hints) {
-    std::string cells = StationCells(hint.first);
-    if (hint.last != hint.first) {
-      cells = CellName(hint.first, kFirstStationRow) + ":" +
-              CellName(hint.last, kFirstStationRow + kRecordCount - 1);
-    }
+    const std::string cells = StationCells(hint.first, hint.last);
     xml += std::string("<dataValidation allowBlank=\"1\" "
                        "showInputMessage=\"1\" promptTitle=\"") +
            hint.title + "\" prompt=\"" + hint.prompt + "\" sqref=\"" + cells +
@@ -151,7 +147,8 @@ std::string Validations() {
     xml += "<dataValidation type=\"list\" allowBlank=\"1\" "
            "showInputMessage=\"1\" showErrorMessage=\"1\" promptTitle=\"" +
            std::string(kColumnNames[list.column]) + "\" prompt=\"one of " +
-           TokenList(list.tokens) + "\" sqref=\"" + StationCells(list.column) +
+           TokenList(list.tokens) + "\" sqref=\"" +
+           StationCells(list.column, list.column) +
            "\"><formula1>\"" + TokenList(list.tokens) +
            "\"</formula1></dataValidation>";
   }
@@ -192,7 +189,7 @@ void WriteWorksheet(std::string_view db, std::ostream& console,
                     kMainNamespace + "\" xmlns:r=\"" + kRelationsNamespace +
                     "\">";
   xml += "<dimension ref=\"A1:" +
-         CellName(kFieldsPerLine - 1, kFirstStationRow + kRecordCount - 1) +
+         CellName(kFieldsPerLine - 1, kLastStationRow) +
          "\"/>";
   // The header row and the two columns that name the station stay in view.
   const std::string first_edited = CellName(kUserIdColumn, kFirstStationRow);
