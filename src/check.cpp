@@ -3,13 +3,12 @@
 #include "check.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "files.h"
 #include "findings.h"
-#include "loadsheet.h"
 #include "sheet.h"
+#include "sheetfile.h"
 
 namespace {
 
@@ -43,11 +42,12 @@ int CheckCommand(std::ostream& out, const std::string& sheet_file) {
   FileProblem problem = FileProblem::kNone;
   Sheet sheet;
   switch (LoadSheet(sheet_file, sheet, &problem)) {
-    case SheetLoad::kCannotOpen:
-      return Report({CannotOpen(sheet_file, problem)}, false, sheet_file, out);
-    case SheetLoad::kCannotRead:
-      return Report({CannotRead(sheet_file)}, false, sheet_file, out);
-    case SheetLoad::kRead:
+    case ReadResult::kCannotOpen:
+      return Report({CannotOpenFinding(sheet_file, problem)}, false, sheet_file,
+                    out);
+    case ReadResult::kCannotRead:
+      return Report({CannotReadFinding(sheet_file)}, false, sheet_file, out);
+    case ReadResult::kRead:
       break;
   }
   return Report(SheetFindings(sheet), sheet.refusal.empty(), sheet_file, out);

@@ -9,8 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "console.h"
+#include <ostream>
+
+#include "fieldrules.h"
+#include "sheet.h"
 #include "stationrecord.h"
+#include "status.h"
 
 // A record with the given character fields (copied byte for byte) and the
 // place of station `index`; every status is 0 and no letter is set.
@@ -80,5 +84,18 @@ std::string StationRowXml(int row, const std::string& line,
 
 // HeaderRowXml() and a StationRowXml() for each line of ValidSheet().
 std::string ValidRowsXml();
+
+// Shorthands for a look at one piece, as the tool itself never needs them:
+// a station's line of STATIONS.csv with its CR LF; the CSV sheet or the
+// workbook of a database, with the export's progress marks to `console`;
+// the import of a sheet placed by PlaceLines(); the duplicate check of a
+// sheet placed by PlaceLines().
+std::string RenderLine(const StationRecord& record);
+void ExportStations(std::string_view db, std::string& csv,
+                    std::ostream& console);
+void ExportWorkbook(std::string_view db, std::string& xlsx,
+                    std::ostream& console);
+void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report);
+Status UserIdCheck(const Sheet& sheet);
 
 #endif  // STATIONEDIT_TESTS_FIXTURES_H_

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "csvreader.h"
 #include "fixtures.h"
 
 namespace {
@@ -23,7 +24,7 @@ Import ImportSheet(const std::string& sheet) {
   std::ostringstream console;
   ConsoleImportReport report(console);
   Import result;
-  ImportStations(ReadSheet(sheet), result.db, report);
+  ImportStations(ReadCsv(sheet), result.db, report);
   result.console = console.str();
   return result;
 }
