@@ -10,12 +10,8 @@
 #include "sheet.h"
 #include "sheetfile.h"
 
-namespace {
-
-// Prints the findings and the summary line; returns the exit status. What
-// W would do is said only of a sheet that could be read.
-int Report(const std::vector<Finding>& findings, bool sheet_read,
-           const std::string& sheet_file, std::ostream& out) {
+int ReportFindings(const std::vector<Finding>& findings, bool sheet_read,
+                   const std::string& sheet_file, std::ostream& out) {
   int errors = 0, warnings = 0;
   for (const Finding& finding : findings) {
     out << FindingLine(finding) << '\n';
@@ -36,19 +32,17 @@ int Report(const std::vector<Finding>& findings, bool sheet_read,
   return errors > 0 ? 2 : 1;
 }
 
-}  // namespace
-
 int CheckCommand(std::ostream& out, const std::string& sheet_file) {
   FileProblem problem = FileProblem::kNone;
   Sheet sheet;
   switch (LoadSheet(sheet_file, sheet, &problem)) {
     case ReadResult::kCannotOpen:
-      return Report({CannotOpenFinding(sheet_file, problem)}, false, sheet_file,
+      return ReportFindings({CannotOpenFinding(sheet_file, problem)}, false, sheet_file,
                     out);
     case ReadResult::kCannotRead:
-      return Report({CannotReadFinding(sheet_file)}, false, sheet_file, out);
+      return ReportFindings({CannotReadFinding(sheet_file)}, false, sheet_file, out);
     case ReadResult::kRead:
       break;
   }
-  return Report(SheetFindings(sheet), sheet.refusal.empty(), sheet_file, out);
+  return ReportFindings(SheetFindings(sheet), sheet.refusal.empty(), sheet_file, out);
 }

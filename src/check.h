@@ -6,6 +6,15 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "findings.h"
+
+// Prints the findings and the summary line; returns the exit status of
+// check. What W would do is said only of a sheet that could be read
+// (`sheet_read`). An "and N more like it" counts as N.
+int ReportFindings(const std::vector<Finding>& findings, bool sheet_read,
+                   const std::string& sheet_file, std::ostream& out);
 
 // The command: reads the sheet file, prints its findings and a summary line.
 // Returns 0 when W would import it with no message and no change, 1 when

@@ -22,6 +22,23 @@ StationRecord MakeStation(int index, std::string_view user_id,
                           std::string_view label1, std::string_view label2,
                           char bed1, char bed2);
 
+// Each conversion of the menu: its name (also its command), its key, the
+// file it reads, the file it replaces, and the line with which it wipes.
+struct Conversion {
+  const char* name;
+  const char* key;
+  const char* input;
+  const char* output;
+  const char* wipe_message;
+};
+inline constexpr Conversion kExport = {"export", "R", "STATIONS.DB",
+                                       "STATIONS.csv",
+                                       "Wiping the pre-existing .csv file."};
+inline constexpr Conversion kImport = {"import", "W", "STATIONS.csv",
+                                       "STATIONS.DB",
+                                       "Wiping the pre-existing binary file."};
+inline constexpr Conversion kConversions[] = {kExport, kImport};
+
 // The banner and menu, with the two line ends before them.
 extern const char kMenu[];
 
