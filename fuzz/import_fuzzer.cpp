@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sheet(reinterpret_cast<const char*>(data), size);
   const Sheet read = ReadCsv(sheet);
   const Placement placement = PlaceLines(read);
-  const std::vector<std::string> report =
-      UserIdCheck(read, placement).lines();
+  const std::vector<std::string> report = UserIdCheck(read, placement).lines();
   if (!report.empty()) {
     // A sheet whose lines cannot be placed, or a duplicate pair.
     if (report.size() == 3) {

@@ -60,7 +60,8 @@ std::string Wrapped(std::string_view xml, bool shared) {
 
 void CheckSheet(const Sheet& sheet) {
   if (!sheet.refusal.empty()) {
-    Check(sheet.line_count == 0 && sheet.notes.empty() && sheet.numbers.empty());
+    Check(sheet.line_count == 0 && sheet.notes.empty() &&
+          sheet.numbers.empty());
     for (const SheetLine& line : sheet.lines) Check(!line.present);
     Check(SheetFindings(sheet).size() == 1);
     return;
@@ -72,7 +73,8 @@ void CheckSheet(const Sheet& sheet) {
   for (int k = 0; k < kRecordCount; ++k) {
     const SheetLine& line = sheet.lines[k];
     Check(line.present == (k < sheet.line_count));
-    if (k > 0 && k < sheet.line_count) Check(sheet.numbers[k] > sheet.numbers[k - 1]);
+    if (k > 0 && k < sheet.line_count)
+      Check(sheet.numbers[k] > sheet.numbers[k - 1]);
     if (k < sheet.line_count) Check(sheet.numbers[k] > kHeaderRow);
     for (const SheetField& field : line.fields) {
       Check(field.text.size() == std::min(field.length, kMaxFieldLength));

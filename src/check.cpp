@@ -37,12 +37,14 @@ int CheckCommand(std::ostream& out, const std::string& sheet_file) {
   Sheet sheet;
   switch (LoadSheet(sheet_file, sheet, &problem)) {
     case ReadResult::kCannotOpen:
-      return ReportFindings({CannotOpenFinding(sheet_file, problem)}, false, sheet_file,
-                    out);
+      return ReportFindings({CannotOpenFinding(sheet_file, problem)}, false,
+                            sheet_file, out);
     case ReadResult::kCannotRead:
-      return ReportFindings({CannotReadFinding(sheet_file)}, false, sheet_file, out);
+      return ReportFindings({CannotReadFinding(sheet_file)}, false, sheet_file,
+                            out);
     case ReadResult::kRead:
       break;
   }
-  return ReportFindings(SheetFindings(sheet), sheet.refusal.empty(), sheet_file, out);
+  return ReportFindings(SheetFindings(sheet), sheet.refusal.empty(), sheet_file,
+                        out);
 }

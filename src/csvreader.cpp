@@ -188,8 +188,7 @@ std::string WholeSheetProblem(const Sheet& sheet) {
            "export it again with R";
   }
   const bool header = PlaceNumber(text) < 0 && !UpToNul(text).empty() &&
-                      sheet.lines[1].present &&
-                      InOwnPlace(sheet.lines[1], 0) &&
+                      sheet.lines[1].present && InOwnPlace(sheet.lines[1], 0) &&
                       !sheet.lines[1].fields[kPortColumn].text.empty();
   if (header) {
     return "line 1 is a header line (" + Quoted(UpToNul(text)) +

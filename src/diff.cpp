@@ -77,11 +77,10 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
     StationRecord old_record;
     std::memcpy(static_cast<void*>(&old_record), old_bytes, kRecordSize);
     const int line = NumberOf(sheet, placement.line_of[index]);
-    const std::string where = std::string(sheet.names.line) + " " +
-                              std::to_string(line) + " (port " +
-                              std::to_string(PortOf(index) + 1) +
-                              ", position " +
-                              std::to_string(PositionOf(index)) + "): ";
+    const std::string where =
+        std::string(sheet.names.line) + " " + std::to_string(line) + " (port " +
+        std::to_string(PortOf(index) + 1) + ", position " +
+        std::to_string(PositionOf(index)) + "): ";
     for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
       const ColumnInfo& field = kColumns[column];
       if (std::memcmp(old_bytes + field.offset, new_bytes + field.offset,

@@ -27,7 +27,7 @@ inline constexpr int kDefaultedFieldCount = 7;
 // is the column's.
 constexpr int ColumnOf(DefaultedField field) {
   constexpr int kFieldColumns[kDefaultedFieldCount] = {
-      kUserIdColumn,  kBed1Column,    kBed2Column,  kOnLineColumn,
+      kUserIdColumn,   kBed1Column,    kBed2Column,  kOnLineColumn,
       kPriorityColumn, kPrivacyColumn, kPagingColumn};
   return kFieldColumns[static_cast<int>(field)];
 }

@@ -95,8 +95,8 @@ void CheckField(const Sheet& sheet, int k, bool told_line, Findings& out) {
     if (label.text.size() <= static_cast<size_t>(kLabelSize)) continue;
     const bool split = (label.text[kLabelSize] & 0xC0) == 0x80;
     out.Add(number, false, "long label",
-            named(column, kColumns[column].name) +
-                " " + Quoted(label.text) + " is longer than 16 characters; W keeps " +
+            named(column, kColumns[column].name) + " " + Quoted(label.text) +
+                " is longer than 16 characters; W keeps " +
                 Quoted(label.text.substr(0, kLabelSize)) +
                 (split ? ", cut in the middle of a UTF-8 character" : ""));
   }
@@ -104,8 +104,8 @@ void CheckField(const Sheet& sheet, int k, bool told_line, Findings& out) {
     const std::string_view bed = UpToNul(line.fields[column].text);
     if (bed.size() > 1 && IsDigitOrLetter(bed[0])) {
       out.Add(number, false, "long bed",
-              named(column, kColumns[column].name) + " " +
-                  Quoted(bed) + " has more than one character; W keeps " +
+              named(column, kColumns[column].name) + " " + Quoted(bed) +
+                  " has more than one character; W keeps " +
                   Quoted(bed.substr(0, 1)));
     }
   }
@@ -246,8 +246,9 @@ std::vector<Finding> SheetFindings(const Sheet& sheet) {
                     Quoted(UpToNul(line.fields[kPositionColumn].text)) +
                     ", but this " + word + " is the station on port " +
                     std::to_string(PortOf(k) + 1) + ", position " +
-                    std::to_string(PositionOf(k)) + "; W refuses a sheet whose " +
-                    word + "s are neither each in its place nor each station's "
+                    std::to_string(PositionOf(k)) +
+                    "; W refuses a sheet whose " + word +
+                    "s are neither each in its place nor each station's "
                     "once");
       }
     }

@@ -33,8 +33,8 @@ bool InOwnPlace(const SheetLine& line, int index) {
 int NumberOf(const Sheet& sheet, int line) {
   const int numbered = static_cast<int>(sheet.numbers.size());
   if (line < numbered) return sheet.numbers[static_cast<size_t>(line)];
-  const int last = numbered == 0 ? sheet.names.first_number - 1
-                                 : sheet.numbers.back();
+  const int last =
+      numbered == 0 ? sheet.names.first_number - 1 : sheet.numbers.back();
   return last + line - numbered + 1;
 }
 

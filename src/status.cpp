@@ -88,9 +88,9 @@ Status Busy(std::string_view file_name) {
 }
 
 Status NotASheet(std::string_view file_name, std::string_view why) {
-  return Status::Stop({ErrorLine("read", file_name),
-                       std::string(file_name) +
-                           " is no sheet of stations as W reads it: " +
-                           std::string(why) + ".",
-                       std::string(kExitingLine)});
+  return Status::Stop(
+      {ErrorLine("read", file_name),
+       std::string(file_name) +
+           " is no sheet of stations as W reads it: " + std::string(why) + ".",
+       std::string(kExitingLine)});
 }

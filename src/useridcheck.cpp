@@ -98,10 +98,10 @@ Status UserIdCheck(const Sheet& sheet, const Placement& placement) {
   const auto [i, j] = first.front();
   const PlaceNames& names = sheet.names;
   const std::string record(names.record);
-  return Status::Stop(
-      {"ERROR duplicate UserId/Bed combination in " + record + " " +
-           std::to_string(NumberOf(sheet, i)) + " with " + record + " " +
-           std::to_string(NumberOf(sheet, j)) +
-           (names.stop_names_file ? " of " + sheet.file : ""),
-       KeyLine(typed[i]), KeyLine(typed[j]), std::string(kExitingLine)});
+  return Status::Stop({"ERROR duplicate UserId/Bed combination in " + record +
+                           " " + std::to_string(NumberOf(sheet, i)) + " with " +
+                           record + " " + std::to_string(NumberOf(sheet, j)) +
+                           (names.stop_names_file ? " of " + sheet.file : ""),
+                       KeyLine(typed[i]), KeyLine(typed[j]),
+                       std::string(kExitingLine)});
 }

@@ -142,13 +142,13 @@ std::string Validations() {
            "\"/>";
   }
   for (const List& list : lists) {
-    xml += "<dataValidation type=\"list\" allowBlank=\"1\" "
-           "showInputMessage=\"1\" showErrorMessage=\"1\" promptTitle=\"" +
-           std::string(kColumns[list.column].name) + "\" prompt=\"one of " +
-           TokenList(list.tokens) + "\" sqref=\"" +
-           StationCells(list.column, list.column) +
-           "\"><formula1>\"" + TokenList(list.tokens) +
-           "\"</formula1></dataValidation>";
+    xml +=
+        "<dataValidation type=\"list\" allowBlank=\"1\" "
+        "showInputMessage=\"1\" showErrorMessage=\"1\" promptTitle=\"" +
+        std::string(kColumns[list.column].name) + "\" prompt=\"one of " +
+        TokenList(list.tokens) + "\" sqref=\"" +
+        StationCells(list.column, list.column) + "\"><formula1>\"" +
+        TokenList(list.tokens) + "\"</formula1></dataValidation>";
   }
   return xml + "</dataValidations>";
 }
@@ -230,18 +230,19 @@ constexpr size_t kPiece = 16 * 1024;
 
 WorkbookWriter::WorkbookWriter() {
   zip_.Add(kContentTypesPart, ContentTypes());
-  zip_.Add(kRootRelationsPart,
-           Relationships(Relationship("rId1", "officeDocument", kWorkbookPart)));
+  zip_.Add(kRootRelationsPart, Relationships(Relationship(
+                                   "rId1", "officeDocument", kWorkbookPart)));
   zip_.Add(kWorkbookPart, Workbook());
   const std::string workbook_folder = "xl/";
-  zip_.Add(kWorkbookRelationsPart,
-           Relationships(
-               Relationship("rId1", "worksheet",
-                            std::string_view(kWorksheetPart)
-                                .substr(workbook_folder.size())) +
-               Relationship("rId2", "styles",
-                            std::string_view(kStylesPart)
-                                .substr(workbook_folder.size()))));
+  zip_.Add(
+      kWorkbookRelationsPart,
+      Relationships(
+          Relationship(
+              "rId1", "worksheet",
+              std::string_view(kWorksheetPart).substr(workbook_folder.size())) +
+          Relationship(
+              "rId2", "styles",
+              std::string_view(kStylesPart).substr(workbook_folder.size()))));
   zip_.Add(kStylesPart, Styles());
   zip_.Begin(kWorksheetPart);
   xml_.reserve(2 * kPiece);

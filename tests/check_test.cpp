@@ -31,8 +31,11 @@ TEST(CheckReportTest, SummaryLineAndExitStatus) {
     int status;
   };
   const Case cases[] = {
-      {"clean", {}, true,
-       "STATIONS.csv: no errors, no warnings: W imports it as it stands\n", 0},
+      {"clean",
+       {},
+       true,
+       "STATIONS.csv: no errors, no warnings: W imports it as it stands\n",
+       0},
       {"one warning",
        {Warning(4, "Bed1 \"#\" is replaced by the default 1")},
        true,

@@ -69,7 +69,10 @@ const std::vector<FieldCase> kFieldCases = {
     {3, "", 5, std::string("8100\0", 5), "UserId=8100 "},
     {3, "12-4", 5, std::string("8100\0", 5), "UserId=8100 "},
     {3, " 123", 5, std::string("8100\0", 5), "UserId=8100 "},
-    {3, "12\xe9" "4", 5, std::string("8100\0", 5), "UserId=8100 "},
+    {3,
+     "12\xe9"
+     "4",
+     5, std::string("8100\0", 5), "UserId=8100 "},
     // Labels
     {4, "ABC", 10, Label("ABC"), ""},
     {5, "ABC", 27, Label("ABC"), ""},
@@ -129,8 +132,8 @@ const std::vector<FieldCase> kFieldCases = {
 TEST(FieldRulesTest, EachFieldsTextAndWhatItBecomes) {
   for (const FieldCase& c : kFieldCases) {
     CollectedReport report;
-    const StationRecord record = ImportRecord(LineWith(c.column, c.text), 0,
-                                              report);
+    const StationRecord record =
+        ImportRecord(LineWith(c.column, c.text), 0, report);
     EXPECT_EQ(BytesOf(record).substr(c.offset, c.stored.size()), c.stored)
         << "column " << c.column << " " << Quoted(c.text);
     EXPECT_EQ(report.told, c.told)
@@ -159,12 +162,15 @@ TEST(FieldRulesTest, DefaultsFollowThePlaceAndComeInColumnOrder) {
     int index;
     std::string told;
   } cases[] = {
-      {0, "UserId=8100 Bed1=1 Bed2=2 OnLine=offline Priority=routine "
-          "Privacy=non-private PagingEnabled=paging enabled "},
-      {127, "UserId=8263 Bed1=1 Bed2=2 OnLine=offline Priority=routine "
-            "Privacy=non-private PagingEnabled=paging enabled "},
-      {511, "UserId=8863 Bed1=1 Bed2=2 OnLine=offline Priority=routine "
-            "Privacy=non-private PagingEnabled=paging enabled "},
+      {0,
+       "UserId=8100 Bed1=1 Bed2=2 OnLine=offline Priority=routine "
+       "Privacy=non-private PagingEnabled=paging enabled "},
+      {127,
+       "UserId=8263 Bed1=1 Bed2=2 OnLine=offline Priority=routine "
+       "Privacy=non-private PagingEnabled=paging enabled "},
+      {511,
+       "UserId=8863 Bed1=1 Bed2=2 OnLine=offline Priority=routine "
+       "Privacy=non-private PagingEnabled=paging enabled "},
   };
   for (const auto& c : cases) {
     CollectedReport report;

@@ -2,6 +2,10 @@
 
 #include "fixtures.h"
 
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 #include "csvwriter.h"
 #include "placement.h"
 #include "sheetfile.h"
@@ -10,10 +14,6 @@
 #include "writestationsdb.h"
 #include "writeworkbook.h"
 #include "zip.h"
-
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 const char kMenu[] =
     "\n\n"
@@ -247,7 +247,8 @@ std::string InlineCell(const std::string& p, const std::string& reference,
 std::string HeaderRowXml(const std::string& p) {
   std::string xml = "<" + p + "row r=\"1\">";
   for (int column = 0; column < kFieldsPerLine; ++column) {
-    xml += InlineCell(p, CellName(column, 1), std::string(kColumns[column].name));
+    xml +=
+        InlineCell(p, CellName(column, 1), std::string(kColumns[column].name));
   }
   return xml + "</" + p + "row>";
 }

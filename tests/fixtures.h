@@ -4,12 +4,11 @@
 #define STATIONEDIT_TESTS_FIXTURES_H_
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <ostream>
 
 #include "fieldrules.h"
 #include "sheet.h"

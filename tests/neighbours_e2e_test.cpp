@@ -104,12 +104,13 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
   dir.Write("STATIONS.csv", "old\r\n");
   live = std::make_unique<LiveRun>(dir);
   ToolRun refused = RunTool(dir, "R");
-  EXPECT_EQ(refused.out,
-            kMenu + FatalStopText({"ERROR could not write STATIONS.csv file: "
-                                   "another stationedit is busy in its folder!",
-                                   "Wait until the other run has finished, "
-                                   "then try again.",
-                                   "Program exiting to allow user to correct."}));
+  EXPECT_EQ(
+      refused.out,
+      kMenu + FatalStopText({"ERROR could not write STATIONS.csv file: "
+                             "another stationedit is busy in its folder!",
+                             "Wait until the other run has finished, "
+                             "then try again.",
+                             "Program exiting to allow user to correct."}));
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.csv"), "old\r\n");
   // On Windows the live run's lock is a file in the folder while it lives.
@@ -288,9 +289,9 @@ TEST(NeighboursTest, ClosedStandardStreamsNeverEndUpInAFile) {
   for (const Conversion& c : kConversions) {
     ScratchDir dir;
     WriteInstallation(dir);
-    const std::string command =
-        "cd '" + dir.path() + "' && '" STATIONEDIT_BINARY "' " +
-        std::string(c.name) + " <&- >&- 2>&-";
+    const std::string command = "cd '" + dir.path() +
+                                "' && '" STATIONEDIT_BINARY "' " +
+                                std::string(c.name) + " <&- >&- 2>&-";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.key;
     ExpectInstallationUnchanged(dir, c.key);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "findings.h"
 #include "csvreader.h"
+#include "findings.h"
 #include "fixtures.h"
 #include "useridcheck.h"
 #include "writestationsdb.h"

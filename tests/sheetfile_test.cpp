@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 TEST(SheetFileTest, AWorkbookIsANameEndingInXlsxInAnyCase) {
-  for (const char* name : {"STATIONS.xlsx", "stations.XLSX", "a.XlSx", ".xlsx"}) {
+  for (const char* name :
+       {"STATIONS.xlsx", "stations.XLSX", "a.XlSx", ".xlsx"}) {
     EXPECT_TRUE(IsWorkbookName(name)) << name;
     EXPECT_EQ(SheetKind(name), ".xlsx") << name;
   }

@@ -2,6 +2,8 @@
 // export does, and the reader takes what spreadsheet programs save and
 // refuses what no spreadsheet program saves.
 
+#include "workbook.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,12 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "findings.h"
 #include "csvreader.h"
+#include "findings.h"
 #include "fixtures.h"
 #include "readstationsdb.h"
 #include "readworkbook.h"
-#include "workbook.h"
 #include "writestationsdb.h"
 #include "writeworkbook.h"
 

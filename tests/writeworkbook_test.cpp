@@ -47,10 +47,10 @@ TEST(WriteWorkbookTest, CellsOfAStation) {
   StationRecord plain = MakeStation(0, "0001", "WARD 1", "BED A", 'A', 'B');
   plain.OnLine = 1;
   plain.LetterMask = 0x8005;
-  StationRecord escaped = MakeStation(1, "A&<>", " LEADING", "16CharLabelBlank",
-                                      '1', '2');
-  StationRecord blank = MakeStation(75, "0075", "                ", "X", '1',
-                                    '2');
+  StationRecord escaped =
+      MakeStation(1, "A&<>", " LEADING", "16CharLabelBlank", '1', '2');
+  StationRecord blank =
+      MakeStation(75, "0075", "                ", "X", '1', '2');
   const Case cases[] = {
       {"numbers and text", plain,
        "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>1</v></c>"
@@ -75,8 +75,8 @@ TEST(WriteWorkbookTest, CellsOfAStation) {
   };
   for (const Case& c : cases) {
     const std::string worksheet = PartOf({c.station}, kWorksheetPart);
-    EXPECT_NE(worksheet.find(c.cells), std::string::npos)
-        << c.name << "\n" << worksheet;
+    EXPECT_NE(worksheet.find(c.cells), std::string::npos) << c.name << "\n"
+                                                          << worksheet;
   }
 }
 

@@ -105,9 +105,10 @@ void InterruptAtRandomMoments(const Files& c) {
 
     std::string output = *dir.Read(c.conversion.output);
     ASSERT_TRUE(output == c.old_output || output == c.new_output)
-        << c.conversion.name << " run " << run << ": a file of " << output.size()
-        << " bytes, neither old nor new";
-    if (tool.ReadOutput().find(c.conversion.wipe_message) == std::string::npos) {
+        << c.conversion.name << " run " << run << ": a file of "
+        << output.size() << " bytes, neither old nor new";
+    if (tool.ReadOutput().find(c.conversion.wipe_message) ==
+        std::string::npos) {
       ++before_wipe;
     } else if (output == c.new_output) {
       ++after_rename;
@@ -124,11 +125,13 @@ void InterruptAtRandomMoments(const Files& c) {
     if (ToolIsWindows()) std::erase(names, ".stationedit.lock");
     ASSERT_EQ(names.size(), 2 + stale) << c.conversion.name << " run " << run;
     if (signal != SIGKILL) {
-      ASSERT_FALSE(stale) << c.conversion.name << " run " << run << " signal " << signal;
+      ASSERT_FALSE(stale) << c.conversion.name << " run " << run << " signal "
+                          << signal;
     }
     stale_after_kill += stale;
   }
-  std::cout << c.conversion.name << ": " << before_wipe << " runs ended before the wipe "
+  std::cout << c.conversion.name << ": " << before_wipe
+            << " runs ended before the wipe "
             << "message, " << during_writes << " during the writes, "
             << after_rename << " after the rename (run length "
             << length.count() << " us); " << stale_after_kill
