@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "zip.h"
 
@@ -64,31 +65,7 @@ bool EndsField(int c, char delimiter) {
   return c == delimiter || c == '\n' || c == SheetStream::kEnd;
 }
 
-// The bytes of a word that are zero, each as its high bit. Only the lowest
-// bit set is exact (a borrow may set higher ones), which is all a search
-// for the first one needs.
-constexpr uint64_t kOnes = 0x0101010101010101u;
-uint64_t ZeroBytes(uint64_t word) {
-  return (word - kOnes) & ~word & (kOnes * 0x80);
-}
-
 }  // namespace
-
-// Eight bytes a step where it can (the record layout already holds the host
-// to little-endian).
-const char* RunEnd(const char* p, const char* end, char delimiter) {
-  const uint64_t lf = kOnes * '\n', cr = kOnes * '\r';
-  const uint64_t stop = kOnes * static_cast<unsigned char>(delimiter);
-  for (; end - p >= 8; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    const uint64_t hits =
-        ZeroBytes(word ^ lf) | ZeroBytes(word ^ cr) | ZeroBytes(word ^ stop);
-    if (hits != 0) return p + std::countr_zero(hits) / 8;
-  }
-  while (p != end && *p != delimiter && *p != '\n' && *p != '\r') ++p;
-  return p;
-}
 
 size_t ReadFieldSlowly(SheetStream& sheet, char* buffer, char delimiter) {
   if (sheet.at_end() || sheet.failed()) {
@@ -222,9 +199,20 @@ void NoteFields(Sheet& sheet) {
   }
 }
 
+// What the reader has to say of the sheet as a whole, or else of its
+// fields.
+void NoteSheet(Sheet& sheet) {
+  const std::string problem = WholeSheetProblem(sheet);
+  if (!problem.empty()) {
+    sheet.notes.push_back({0, -1, "sheet", problem, true});
+  } else {
+    NoteFields(sheet);
+  }
+}
+
 }  // namespace
 
-Sheet ReadCsv(ByteSource& source) {
+Sheet ReadCsvByFields(ByteSource& source) {
   SheetStream stream(source);
   stream.SkipPrefix(kByteOrderMark);
   Sheet sheet;
@@ -248,12 +236,107 @@ Sheet ReadCsv(ByteSource& source) {
   }
   sheet.more_lines = MoreThanLineEnds(stream);
   sheet.read_error = stream.read_error();
-  const std::string problem = WholeSheetProblem(sheet);
-  if (!problem.empty()) {
-    sheet.notes.push_back({0, -1, "sheet", problem, true});
-  } else {
-    NoteFields(sheet);
+  NoteSheet(sheet);
+  return sheet;
+}
+
+namespace {
+
+// The first `c` from `p` on, or `end`; sixteen bytes a step as RunEnd().
+const char* Find(const char* p, const char* end, char c) {
+  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+  const Bytes16 wanted = Bytes16{} + static_cast<unsigned char>(c);
+  for (; end - p >= 16; p += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    const Bytes16 hits = bytes == wanted;
+    uint64_t low, high;
+    std::memcpy(&low, &hits, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
+    if (low != 0) return p + std::countr_zero(low) / 8;
+    if (high != 0) return p + 8 + std::countr_zero(high) / 8;
   }
+  while (p != end && *p != c) ++p;
+  return p;
+}
+
+// The lines of a sheet whose every byte is in memory, with the rules of
+// ReadField(): a line ends at LF or CR LF (a CR anywhere else is a byte of
+// its field), fields 1 to 11 at a ',' or the line end, field 12 at the line
+// end. The fields' texts are views into `bytes`.
+void SplitLines(const char* p, const char* end, Sheet& sheet) {
+  if (static_cast<size_t>(end - p) >= kByteOrderMark.size() &&
+      std::memcmp(p, kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
+    p += kByteOrderMark.size();
+  }
+  sheet.lines.reserve(kRecordCount);
+  for (int k = 0; k < kRecordCount; ++k) {
+    SheetLine& line = sheet.lines.emplace_back();
+    if (p == end) continue;
+    line.present = true;
+    ++sheet.line_count;
+    const char* line_end = Find(p, end, '\n');
+    const char* const next = line_end == end ? end : line_end + 1;
+    if (line_end != end && line_end != p && line_end[-1] == '\r') --line_end;
+    for (int i = 0; i < kFieldsPerLine && p != line_end; ++i) {
+      const char* field_end = i + 1 < kFieldsPerLine
+                                  ? Find(p, line_end, kFieldSeparator)
+                                  : line_end;
+      const size_t length = static_cast<size_t>(field_end - p);
+      line.fields[i] = {{p, std::min(length, kMaxFieldLength)}, length};
+      p = field_end == line_end ? line_end : field_end + 1;
+    }
+    p = next;
+  }
+  // Anything but line ends after the last line read.
+  while (p != end && (*p == '\n' || (*p == '\r' && p + 1 != end &&
+                                      p[1] == '\n'))) {
+    p += *p == '\n' ? 1 : 2;
+  }
+  sheet.more_lines = p != end;
+}
+
+// A source that gives `prefix` first, then the rest of `source`.
+class PrefixedSource : public ByteSource {
+ public:
+  PrefixedSource(std::string_view prefix, ByteSource& source)
+      : prefix_(prefix), source_(source) {}
+  long Read(char* buffer, size_t size) override {
+    if (prefix_.empty()) return source_.Read(buffer, size);
+    const size_t n = prefix_.copy(buffer, size);
+    prefix_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view prefix_;
+  ByteSource& source_;
+};
+
+}  // namespace
+
+Sheet ReadCsv(ByteSource& source) {
+  // A sheet of a few hundred kilobytes, as every real one is, is read
+  // whole and split where it lies; a larger one field by field, in
+  // constant memory.
+  auto bytes = std::make_unique_for_overwrite<char[]>(kWholeSheetSize + 1);
+  size_t size = 0;
+  for (;;) {
+    const long n = source.Read(bytes.get() + size, kWholeSheetSize + 1 - size);
+    if (n < 0 || (n > 0 && size + static_cast<size_t>(n) > kWholeSheetSize)) {
+      PrefixedSource rest({bytes.get(), size + static_cast<size_t>(std::max(n, 0L))},
+                          source);
+      Sheet sheet = ReadCsvByFields(rest);
+      if (n < 0) sheet.read_error = true;
+      return sheet;
+    }
+    if (n == 0) break;
+    size += static_cast<size_t>(n);
+  }
+  Sheet sheet;
+  SplitLines(bytes.get(), bytes.get() + size, sheet);
+  sheet.text = std::move(bytes);
+  NoteSheet(sheet);
   return sheet;
 }
 

@@ -80,9 +80,7 @@ char* PutLabel(char* out, const char (&label)[kLabelSize + 1]) {
 
 }  // namespace
 
-std::string_view RenderField(const StationRecord& r, int column,
-                             char (&field)[kMaxFieldSize]) {
-  char* out = field;
+char* PutField(const StationRecord& r, int column, char* out) {
   switch (column) {
     case kPortColumn:
       out = PutNumber(out, r.Port + 1u);
@@ -123,7 +121,13 @@ std::string_view RenderField(const StationRecord& r, int column,
       }
       break;
   }
-  return std::string_view(field, static_cast<size_t>(out - field));
+  return out;
+}
+
+std::string_view RenderField(const StationRecord& record, int column,
+                             char (&field)[kMaxFieldSize]) {
+  return std::string_view(
+      field, static_cast<size_t>(PutField(record, column, field) - field));
 }
 
 std::string Quoted(std::string_view bytes) {

@@ -169,6 +169,10 @@ std::string NoteText(const Sheet& sheet, const CellNote& note);
 // The longest field RenderField() writes.
 inline constexpr size_t kMaxFieldSize = 32;
 
+// Writes the text of one field of the station (see RenderField()) to `out`,
+// which has room for kMaxFieldSize bytes, and returns the end of it.
+char* PutField(const StationRecord& record, int column, char* out);
+
 // The text of one field of the station as every sheet shows it: the port
 // and position in decimal, the character fields' bytes as they are (a label
 // of 16 spaces as kLabelBlankToken), the status tokens and the letters.
