@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -134,12 +135,65 @@ bool MoreThanLineEnds(SheetStream& stream) {
   return false;
 }
 
+// The name `file_name` would have with another ending: "STATIONS.xlsx".
+std::string Renamed(std::string_view file_name, std::string_view ending) {
+  const size_t dot = file_name.rfind('.');
+  return std::string(file_name.substr(0, dot)) + std::string(ending);
+}
+
+// A file of another kind, known by its first bytes (and, for a zip file,
+// by its parts where all of it is at hand in `whole`): what it is and what
+// to do, or "".
+std::string OtherKind(std::string_view start, std::string_view whole,
+                      std::string_view file_name) {
+  const std::string as_csv =
+      "save it as \"CSV (Comma delimited)\" in the spreadsheet program";
+  if (StartsAsZip(start)) {
+    ZipReader zip;
+    if (zip.Open(whole) && zip.Has("xl/workbook.xml")) {
+      return "it is an Excel workbook, not CSV text: name it " +
+             Renamed(file_name, ".xlsx") + ", or " + as_csv;
+    }
+    if (zip.Open(whole) && zip.Has("mimetype")) {
+      return "it is an OpenDocument spreadsheet (.ods), not CSV text: " +
+             as_csv + ", or as an Excel workbook named " +
+             Renamed(file_name, ".xlsx");
+    }
+    return "it is a zip file (a spreadsheet program's own format), not CSV "
+           "text: " +
+           as_csv + ", or as an Excel workbook named " +
+           Renamed(file_name, ".xlsx");
+  }
+  if (start.substr(0, 4) == std::string_view("\xD0\xCF\x11\xE0", 4)) {
+    return "it is an Excel workbook of the old format (.xls) or one saved "
+           "with a password, not CSV text: " +
+           as_csv + ", or as an Excel workbook (.xlsx) without a password "
+           "named " +
+           Renamed(file_name, ".xlsx");
+  }
+  const bool utf16 = start.substr(0, 2) == "\xFF\xFE" ||
+                     start.substr(0, 2) == "\xFE\xFF" ||
+                     (start.size() >= 4 && start[1] == '\0' &&
+                      start[3] == '\0' && start[0] != '\0');
+  if (utf16) {
+    return "it is UTF-16 text (\"Unicode text\"), not CSV text as W reads "
+           "it: " +
+           as_csv;
+  }
+  return "";
+}
+
 // A file that is no sheet of comma-separated lines as the import reads it:
-// the cause, seen in its first line, or "" when there is none.
-std::string WholeSheetProblem(const Sheet& sheet) {
+// the cause, seen in its first line or in its quotes, or "" when there is
+// none.
+std::string WholeSheetProblem(const Sheet& sheet, std::string_view whole,
+                              std::string_view file_name) {
   const SheetLine& first = sheet.lines[0];
   if (!first.present) return "";
   const std::string_view text = first.fields[kPortColumn].text;
+  const std::string kind =
+      OtherKind(whole.empty() ? text : whole.substr(0, 8), whole, file_name);
+  if (!kind.empty()) return kind;
   bool one_field = true;
   for (int column = 1; column < kFieldsPerLine; ++column) {
     one_field = one_field && first.fields[column].length == 0;
@@ -153,16 +207,26 @@ std::string WholeSheetProblem(const Sheet& sheet) {
     return "the fields are separated by tabs, not ',': save it again as CSV "
            "(comma-separated values), or export it again with R";
   }
-  if (StartsAsZip(text)) {
-    return "this is a zip file (a spreadsheet program's own format, such as "
-           ".xlsx), not comma-separated text: save it again as CSV, or give "
-           "it a name ending in .xlsx and name that file to the command";
-  }
   if (one_field && std::any_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 && c != '\t';
       })) {
     return "this is not comma-separated text: save it again as CSV, or "
            "export it again with R";
+  }
+  // Programs that put fields in double quotes put many in them; a single
+  // quoted field is a slip, told on its own.
+  int quoted = 0;
+  for (int k = 0; k < sheet.line_count && quoted < 2; ++k) {
+    for (const SheetField& field : sheet.lines[k].fields) {
+      quoted += !field.text.empty() && field.text.front() == '"';
+    }
+  }
+  if (quoted >= 2) {
+    return "its fields are in double quotes (as some programs save CSV), "
+           "which W would keep as part of each field: save it again as CSV "
+           "without quotes around the fields, or use " +
+           Renamed(file_name, ".xlsx") + " (export it with " +
+           "\"stationedit export " + Renamed(file_name, ".xlsx") + "\")";
   }
   const bool header = PlaceNumber(text) < 0 && !UpToNul(text).empty() &&
                       sheet.lines[1].present && InOwnPlace(sheet.lines[1], 0) &&
@@ -174,8 +238,36 @@ std::string WholeSheetProblem(const Sheet& sheet) {
   return "";
 }
 
+// The first character of `text` written as UTF-8 in two to four bytes
+// ("U+00C9"), or "" when it holds none: the station table's characters are
+// single bytes, and such a sheet was saved in another encoding than the
+// workbook's.
+std::string Utf8Character(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+                      : lead >= 0xE0 && lead <= 0xEF ? 2
+                      : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                     : 0;
+    if (extra == 0 || i + static_cast<size_t>(extra) >= text.size()) continue;
+    char32_t c = lead & (0x3F >> extra);
+    bool whole = true;
+    for (int k = 1; k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      whole = whole && (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+    if (!whole || c < least || c > 0x10FFFF) continue;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return code;
+  }
+  return "";
+}
+
 // What CSV made of fields other than typed: quotes, which have no meaning
-// in the format, and a line of more than 12 fields.
+// in the format, characters in UTF-8, and a line of more than 12 fields.
 void NoteFields(Sheet& sheet) {
   for (int k = 0; k < sheet.line_count; ++k) {
     const SheetLine& line = sheet.lines[k];
@@ -186,6 +278,18 @@ void NoteFields(Sheet& sheet) {
                                Quoted(text) +
                                    " is in double quotes, which W keeps as "
                                    "part of it"});
+      }
+    }
+    for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
+      const std::string utf8 = Utf8Character(line.fields[column].text);
+      if (!utf8.empty()) {
+        sheet.notes.push_back(
+            {k, column, "UTF-8",
+             Quoted(line.fields[column].text) + " holds the character " +
+                 utf8 +
+                 " as UTF-8, which W stores as its bytes, not as one "
+                 "character: save the sheet as Latin-1 (\"ANSI\"), or use "
+                 "the workbook STATIONS.xlsx"});
       }
     }
     const std::string_view letters = UpToNul(line.fields[kLetterColumn].text);
@@ -199,20 +303,17 @@ void NoteFields(Sheet& sheet) {
   }
 }
 
-// What the reader has to say of the sheet as a whole, or else of its
-// fields.
-void NoteSheet(Sheet& sheet) {
-  const std::string problem = WholeSheetProblem(sheet);
-  if (!problem.empty()) {
-    sheet.notes.push_back({0, -1, "sheet", problem, true});
-  } else {
-    NoteFields(sheet);
-  }
+// What the reader has to say of the sheet as a whole (`whole` is all of
+// the file where it is at hand), or else of its fields.
+void NoteSheet(Sheet& sheet, std::string_view whole,
+               std::string_view file_name) {
+  sheet.refusal = WholeSheetProblem(sheet, whole, file_name);
+  if (sheet.refusal.empty()) NoteFields(sheet);
 }
 
 }  // namespace
 
-Sheet ReadCsvByFields(ByteSource& source) {
+Sheet ReadCsvByFields(ByteSource& source, std::string_view file_name) {
   SheetStream stream(source);
   stream.SkipPrefix(kByteOrderMark);
   Sheet sheet;
@@ -236,7 +337,7 @@ Sheet ReadCsvByFields(ByteSource& source) {
   }
   sheet.more_lines = MoreThanLineEnds(stream);
   sheet.read_error = stream.read_error();
-  NoteSheet(sheet);
+  NoteSheet(sheet, "", file_name);
   return sheet;
 }
 
@@ -315,7 +416,7 @@ class PrefixedSource : public ByteSource {
 
 }  // namespace
 
-Sheet ReadCsv(ByteSource& source) {
+Sheet ReadCsv(ByteSource& source, std::string_view file_name) {
   // A sheet of a few hundred kilobytes, as every real one is, is read
   // whole and split where it lies; a larger one field by field, in
   // constant memory.
@@ -326,7 +427,7 @@ Sheet ReadCsv(ByteSource& source) {
     if (n < 0 || (n > 0 && size + static_cast<size_t>(n) > kWholeSheetSize)) {
       PrefixedSource rest({bytes.get(), size + static_cast<size_t>(std::max(n, 0L))},
                           source);
-      Sheet sheet = ReadCsvByFields(rest);
+      Sheet sheet = ReadCsvByFields(rest, file_name);
       if (n < 0) sheet.read_error = true;
       return sheet;
     }
@@ -335,12 +436,12 @@ Sheet ReadCsv(ByteSource& source) {
   }
   Sheet sheet;
   SplitLines(bytes.get(), bytes.get() + size, sheet);
+  NoteSheet(sheet, {bytes.get(), size}, file_name);
   sheet.text = std::move(bytes);
-  NoteSheet(sheet);
   return sheet;
 }
 
-Sheet ReadCsv(std::string_view bytes) {
+Sheet ReadCsv(std::string_view bytes, std::string_view file_name) {
   StringSource source(bytes);
-  return ReadCsv(source);
+  return ReadCsv(source, file_name);
 }

@@ -18,14 +18,17 @@
 
 // Reads the first kRecordCount lines of `source` field by field, in one
 // pass that stops after the last of them. A byte order mark before the
-// first field is passed over. Notes: a file that is no comma-separated
-// text (fields separated by ';' or tabs, a zip file, binary bytes) or that
-// starts with a header line, as one note on the whole sheet; fields in
-// double quotes, which the import keeps; more than 12 fields in a line.
-Sheet ReadCsv(ByteSource& source);
+// first field is passed over. A file of another kind (a workbook, an
+// OpenDocument or old Excel file, UTF-16 text, fields separated by ';' or
+// tabs, binary bytes, fields in double quotes throughout) or one that starts
+// with a header line is refused, saying what it is and what to do
+// (`file_name` names the file to save it as). Notes: a field in double
+// quotes, which the import keeps; a character in UTF-8; more than 12 fields
+// in a line.
+Sheet ReadCsv(ByteSource& source, std::string_view file_name = kSheetFile);
 
 // The same from bytes in memory.
-Sheet ReadCsv(std::string_view bytes);
+Sheet ReadCsv(std::string_view bytes, std::string_view file_name = kSheetFile);
 
 // A file of at most this many bytes is read whole and split in memory.
 inline constexpr size_t kWholeSheetSize = 1024 * 1024;
@@ -33,7 +36,8 @@ inline constexpr size_t kWholeSheetSize = 1024 * 1024;
 // ReadCsv() one field at a time through ReadField(), in a buffer of
 // constant size: for a larger file, and the rules that the split in memory
 // is held to.
-Sheet ReadCsvByFields(ByteSource& source);
+Sheet ReadCsvByFields(ByteSource& source,
+                      std::string_view file_name = kSheetFile);
 
 // The sheet as the field reader sees it: text, so a CR directly followed by
 // LF reads as the LF alone (a CR anywhere else is an ordinary byte), with

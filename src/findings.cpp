@@ -118,6 +118,40 @@ void CheckField(const Sheet& sheet, int k, bool told_line, Findings& out) {
   }
 }
 
+// Why W cannot place the lines: a station given twice or missing where
+// each line names one, or else each line that names another station than
+// its own.
+void CheckPlaces(const Sheet& sheet, Findings& out) {
+  const std::string word(sheet.names.line);
+  const PlaceProblems problems = FindPlaceProblems(sheet);
+  if (problems.each_line_names_a_station) {
+    for (const StationNamedTwice& twice : problems.twice) {
+      out.Add(NumberOf(sheet, twice.second_line), true, "twice",
+              NamedTwiceText(sheet, twice) + " (a copied " + word +
+                  "?): remove the one given twice, or export afresh with R "
+                  "and make the edit again");
+    }
+    for (int station : problems.missing) {
+      out.Add(0, true, "missing",
+              MissingText(sheet, station) + " (a deleted or cleared " + word +
+                  "?): put it back, or export afresh with R and make the "
+                  "edit again");
+    }
+    return;
+  }
+  for (int k = 0; k < kRecordCount; ++k) {
+    const SheetLine& line = sheet.lines[k];
+    if (InOwnPlace(line, k)) continue;
+    out.Add(NumberOf(sheet, k), true, "place",
+            std::string(sheet.names.place_columns) + " name port " +
+                Quoted(UpToNul(line.fields[kPortColumn].text)) + ", position " +
+                Quoted(UpToNul(line.fields[kPositionColumn].text)) +
+                ", but this " + word + " is the station on " + StationName(k) +
+                "; W refuses a sheet whose " + word +
+                "s are neither each in its place nor each station's once");
+  }
+}
+
 // Duplicates as typed, then those that only W's storing makes: the first
 // kFindingsOfAKind pairs (by first line, then second) and how many more.
 void CheckDuplicates(const Sheet& sheet, const Placement& placement,
@@ -225,34 +259,10 @@ std::vector<Finding> SheetFindings(const Sheet& sheet) {
             "W cannot read it as a sheet of stations: " + sheet.refusal);
     return out.all();
   }
-  // A file that is not what it seems is one finding that names the cause,
-  // in place of the thousands it would cause.
-  for (const CellNote& note : sheet.notes) {
-    if (!note.whole_sheet) continue;
-    out.Add(NumberOf(sheet, note.line), true, note.kind, NoteText(sheet, note));
-    return out.all();
-  }
   const PlaceNames& names = sheet.names;
   const std::string word(names.line);
   const Placement placement = PlaceLines(sheet);
-  if (placement.refused_line >= 0) {
-    for (int k = 0; k < kRecordCount; ++k) {
-      const SheetLine& line = sheet.lines[k];
-      if (!InOwnPlace(line, k)) {
-        out.Add(NumberOf(sheet, k), true, "place",
-                std::string(names.place_columns) + " name port " +
-                    Quoted(UpToNul(line.fields[kPortColumn].text)) +
-                    ", position " +
-                    Quoted(UpToNul(line.fields[kPositionColumn].text)) +
-                    ", but this " + word + " is the station on port " +
-                    std::to_string(PortOf(k) + 1) + ", position " +
-                    std::to_string(PositionOf(k)) +
-                    "; W refuses a sheet whose " + word +
-                    "s are neither each in its place nor each station's "
-                    "once");
-      }
-    }
-  }
+  if (placement.refused_line >= 0) CheckPlaces(sheet, out);
   std::vector<bool> told_line(kRecordCount, false);
   for (const CellNote& note : sheet.notes) {
     out.Add(NumberOf(sheet, note.line), false, note.kind,

@@ -100,18 +100,15 @@ int PlaceNumber(std::string_view text);
 // Whether columns 1 and 2 of `line` are empty or name station `index`.
 bool InOwnPlace(const SheetLine& line, int index);
 
-// What the reader of a file has to say of a field, a line or the whole
-// sheet, beside its text: a cell that is not text as typed, a field that
-// the file's format made another, a file of another kind.
+// What the reader of a file has to say of a field or a line, beside its
+// text: a cell that is not text as typed, a field that the file's format
+// made other than typed.
 struct CellNote {
   int line;          // The line, counted from 0.
   int column;        // Its column, counted from 0; -1 for the line itself.
   std::string kind;  // Notes of one kind are summed up.
   // What follows the field's name in a message; for a line, all of it.
   std::string text;
-  // The sheet as a whole is not what it seems (another format, a header
-  // line): this note is the one thing to tell of it.
-  bool whole_sheet = false;
 };
 
 // How the messages about a sheet name its places, in the words of its
@@ -127,8 +124,9 @@ struct PlaceNames {
   // The cell of `column` (from 0) in the line numbered `number`, "C14",
   // where the file names its cells; where not, a field is named in words.
   std::string (*cell)(int column, int number) = nullptr;
-  // Whether the import tells the reader's notes before it writes.
-  bool import_tells_notes = false;
+  // Whether the import tells what check warns of, in these words, before
+  // it writes, in place of the field messages that count records from 0.
+  bool import_tells_warnings = false;
   // The number of the first line where the reader numbered none.
   int first_number = 1;
 };
@@ -148,7 +146,9 @@ struct Sheet {
   // The number a person sees of each present line, as its file shows it
   // (a workbook's row); none where line k is simply number k + 1.
   std::vector<int> numbers;
-  std::string refusal;  // Why the file is no sheet of stations at all.
+  // Why the file is no sheet of stations at all (another kind of file, or
+  // a sheet W would misread as a whole), and what to do.
+  std::string refusal;
   std::vector<CellNote> notes;
 };
 
