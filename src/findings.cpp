@@ -83,6 +83,18 @@ void CheckField(const Sheet& sheet, int k, bool told_line, Findings& out) {
                   " holds a NUL byte; W ignores it and all after it");
     }
   }
+  // What W stores of a label, which R could not write back to a CSV sheet.
+  for (int column : {kLabel1Column, kLabel2Column}) {
+    const std::string_view stored =
+        line.fields[column].text.substr(0, kLabelSize);
+    const std::string_view what = WhatCsvCannotCarry(stored);
+    if (what.empty()) continue;
+    out.Add(number, false, "CSV character",
+            named(column, kColumns[column].name) + " " + Quoted(stored) +
+                " holds " + std::string(what) +
+                ", which STATIONS.csv cannot carry: keep this installation "
+                "in STATIONS.xlsx, or take it out");
+  }
   const SheetField& id = line.fields[kUserIdColumn];
   if (UpToNul(id.text).size() > static_cast<size_t>(kUserIdSize)) {
     out.Add(number, false, "long UserId",

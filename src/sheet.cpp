@@ -53,6 +53,15 @@ std::string NoteText(const Sheet& sheet, const CellNote& note) {
          " " + note.text;
 }
 
+std::string_view WhatCsvCannotCarry(std::string_view label) {
+  for (char c : label) {
+    if (c == '\n') return "a line break";
+    if (c == '\r') return "a carriage return";
+    if (c == ',') return "a comma";
+  }
+  return "";
+}
+
 namespace {
 
 char* Put(char* out, std::string_view text) {
