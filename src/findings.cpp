@@ -186,7 +186,18 @@ std::string ShownText(const char* bytes, size_t size) {
 void CheckMoved(const Sheet& sheet, const Placement& placement,
                 const std::vector<StationRecord>& records, std::string_view db,
                 Findings& out) {
+  const auto own = [&](int station) {
+    return StationValues(db.data() + size_t{kRecordSize} * station) ==
+           StationValues(reinterpret_cast<const char*>(
+               &records[static_cast<size_t>(station)]));
+  };
+  int changed = 0;
+  for (int station = 0; station < kRecordCount; ++station) {
+    changed += !own(station);
+  }
+  if (changed == 0) return;
   std::unordered_map<std::string_view, int> holder;
+  holder.reserve(kRecordCount);
   for (int station = 0; station < kRecordCount; ++station) {
     holder.emplace(StationValues(db.data() + size_t{kRecordSize} * station),
                    station);
@@ -195,11 +206,9 @@ void CheckMoved(const Sheet& sheet, const Placement& placement,
   for (int station = 0; station < kRecordCount; ++station) {
     const int k = placement.line_of[station];
     if (!sheet.lines[k].present) continue;
+    if (own(station)) continue;
     const std::string_view values = StationValues(
         reinterpret_cast<const char*>(&records[static_cast<size_t>(station)]));
-    if (values == StationValues(db.data() + size_t{kRecordSize} * station)) {
-      continue;
-    }
     const auto other = holder.find(values);
     if (other == holder.end()) continue;
     const char* was = db.data() + size_t{kRecordSize} * other->second;
@@ -217,10 +226,16 @@ void CheckMoved(const Sheet& sheet, const Placement& placement,
 
 // Duplicates as typed, then those that only W's storing makes: the first
 // kFindingsOfAKind pairs (by first line, then second) and how many more.
+// `records` are those that W makes of the lines, by station.
 void CheckDuplicates(const Sheet& sheet, const Placement& placement,
+                     const std::vector<StationRecord>& records,
                      Findings& out) {
-  std::vector<StationKey> typed, written;
-  LineKeys(sheet, placement, typed, written);
+  std::vector<StationKey> typed(kRecordCount), written(kRecordCount);
+  for (int station = 0; station < kRecordCount; ++station) {
+    const int k = placement.line_of[station];
+    typed[k] = TypedKey(sheet.lines[k]);
+    written[k] = WrittenKey(records[static_cast<size_t>(station)]);
+  }
   int told = 0, more = 0, last_line = 0;
   const std::string word(sheet.names.line);
   // `text` makes the finding's text, only for a pair that is shown.
@@ -345,7 +360,7 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, std::string_view db) {
         line, station,
         line.present ? static_cast<ImportReport&>(report) : silent);
   }
-  CheckDuplicates(sheet, placement, out);
+  CheckDuplicates(sheet, placement, records, out);
   if (db.size() == kDatabaseSize) CheckMoved(sheet, placement, records, db, out);
   const std::string lines = std::to_string(sheet.line_count);
   if (sheet.line_count < kRecordCount - 1) {

@@ -3,7 +3,7 @@
 
 #include "readstationsdb.h"
 
-#include <cstring>
+#include <cstddef>
 #include <iostream>
 
 #include "console.h"
@@ -18,14 +18,17 @@ namespace {
 // named with its station before anything is written: W would read that
 // line otherwise. The workbook carries it.
 void TellWhatCsvCannotCarry(std::string_view db, std::ostream& console) {
-  StationRecord record;
+  constexpr size_t kLabels = offsetof(StationRecord, Label1);
+  constexpr size_t kLabelsEnd = offsetof(StationRecord, Label2) + kLabelSize;
   for (int index = 0; index < kRecordCount; ++index) {
-    std::memcpy(static_cast<void*>(&record),
-                db.data() + size_t{kRecordSize} * index, kRecordSize);
+    const char* record = db.data() + size_t{kRecordSize} * index;
+    // Both labels at once: nearly every station holds none of them.
+    if (WhatCsvCannotCarry({record + kLabels, kLabelsEnd - kLabels}).empty()) {
+      continue;
+    }
     for (int column : {kLabel1Column, kLabel2Column}) {
-      const std::string_view label(
-          reinterpret_cast<const char*>(&record) + kColumns[column].offset,
-          kLabelSize);
+      const std::string_view label(record + kColumns[column].offset,
+                                   kLabelSize);
       const std::string_view what = WhatCsvCannotCarry(label);
       if (what.empty()) continue;
       console << "WARNING port " + std::to_string(PortOf(index) + 1) +
