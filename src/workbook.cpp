@@ -102,13 +102,18 @@ void AppendCellText(std::string_view bytes, std::string& xml) {
 }
 
 char32_t CellBytes(std::string_view text, std::string& bytes) {
-  char32_t first_lost = 0;
+  return CellBytes(text, std::string::npos, bytes).lost;
+}
+
+CellBytesRead CellBytes(std::string_view text, size_t max_bytes,
+                        std::string& bytes) {
+  CellBytesRead read;
   const auto put = [&](char32_t c) {
     if (c > 0xFF) {
-      if (first_lost == 0) first_lost = c;
+      if (read.lost == 0) read.lost = c;
       c = '?';
     }
-    bytes += static_cast<char>(c);
+    if (read.length++ < max_bytes) bytes += static_cast<char>(c);
   };
   size_t i = 0;
   while (i < text.size()) {
@@ -148,5 +153,5 @@ char32_t CellBytes(std::string_view text, std::string& bytes) {
     put(c);
     i += extra + 1;
   }
-  return first_lost;
+  return read;
 }

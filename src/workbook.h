@@ -53,12 +53,12 @@ std::string FieldName(const Sheet& sheet, int line, int column,
 std::string NoteText(const Sheet& sheet, const CellNote& note);
 
 // What a workbook is allowed to cost: the file, each part unpacked, and the
-// parsed XML of a part (about this many bytes of nodes). A workbook of 512
-// stations, as any spreadsheet program saves it, needs a fraction of each.
+// texts of its shared-text table. A workbook of 512 stations, as any
+// spreadsheet program saves it, needs a fraction of each.
 inline constexpr size_t kMaxWorkbookSize = 2 * 1024 * 1024;
 inline constexpr size_t kMaxPartSize = 2 * 1024 * 1024;
 inline constexpr size_t kMaxSmallPartSize = 256 * 1024;
-inline constexpr size_t kMaxParsedSize = 5 * 1024 * 1024;
+inline constexpr size_t kMaxSharedTexts = 100000;
 
 // The parts the export writes; a reader finds the worksheet through the
 // relationships, wherever another program put it.
@@ -85,5 +85,14 @@ void AppendCellText(std::string_view bytes, std::string& xml);
 // decoded. A character above U+00FF (or a byte that is not UTF-8) becomes
 // '?'; the first such character is returned (0 when there is none).
 char32_t CellBytes(std::string_view text, std::string& bytes);
+
+// The same, but only the first `max_bytes` of them appended to `bytes`:
+// how many there are in all, and the first character lost.
+struct CellBytesRead {
+  size_t length = 0;
+  char32_t lost = 0;
+};
+CellBytesRead CellBytes(std::string_view text, size_t max_bytes,
+                        std::string& bytes);
 
 #endif  // STATIONEDIT_WORKBOOK_H_

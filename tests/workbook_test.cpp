@@ -272,23 +272,26 @@ TEST(WorkbookTest, FilesNoSpreadsheetProgramSavesAreRefused) {
       {"closing tag", WorkbookWith(rows + "<row r=\"600\"></col>"),
        "its part xl/worksheets/stations.xml is not well-formed XML"},
       {"no header", WorkbookWith(rows.substr(rows.find("<row r=\"2\""))),
-       "it has no header row"},
+       "its sheet \"Stations\" has no header row"},
       {"other header",
        WorkbookWith("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Port"
                     "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>UserId"
                     "</t></is></c></row>"),
-       "cell B1 holds \"UserId\" where the header Position belongs"},
+       "cell B1 of its sheet \"Stations\" holds \"UserId\" where the header "
+       "Position belongs"},
       {"row twice", WorkbookWith(rows + StationRowXml(2, "1,0,ZZZZ")),
-       "its row 2 is there twice"},
+       "row 2 of its sheet \"Stations\" is there twice"},
+      {"header row twice", WorkbookWith(rows + HeaderRowXml()),
+       "row 1 of its sheet \"Stations\" is there twice"},
       {"cell twice",
        WorkbookWith(rows + "<row r=\"600\"><c r=\"C600\"/><c r=\"C600\"/>"
                            "</row>"),
-       "cell C600 is there twice"},
+       "cell C600 of its sheet \"Stations\" is there twice"},
       {"row not closed", WorkbookWith(rows + "<row r=\"600\"><c r=\"C600\"/>"),
        "its part xl/worksheets/stations.xml is not well-formed XML"},
       {"cell of another row",
        WorkbookWith(rows + "<row r=\"600\"><c r=\"A601\"><v>1</v></c></row>"),
-       "cell A601 of row 600 is not a cell of it"},
+       "cell A601 of its sheet \"Stations\" is inside row 600"},
       {"shared texts past the budget", WorkbookWith(rows, many_texts),
        "its part xl/texts.xml has far more cells or texts"},
   };
