@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "buffercleaner.h"
+#include "csvreader.h"
 
 namespace {
 

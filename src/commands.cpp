@@ -13,7 +13,7 @@
 #include "process.h"
 #include "readstationsdb.h"
 #include "terminal.h"
-#include "workbook.h"
+#include "text.h"
 #include "writestationsdb.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "console.h"
 #include "files.h"
-#include "loadsheet.h"
-#include "workbook.h"
+#include "placement.h"
+#include "sheetfile.h"
 #include "useridcheck.h"
 
 void ConsoleImportReport::Defaulted(int index, DefaultedField field,
@@ -35,10 +35,6 @@ void ImportStations(const Sheet& sheet, const Placement& placement,
   }
 }
 
-void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
-  ImportStations(sheet, PlaceLines(sheet), db, report);
-}
-
 Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   FileReplacer db_file(kDatabaseFile);
   FileProblem problem = db_file.Lock();
@@ -47,13 +43,12 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   // The one read of the sheet: the check and the conversion both use it.
   Sheet sheet;
   switch (LoadSheet(sheet_file, sheet, &problem)) {
-    case SheetLoad::kCannotOpen:
-      return problem == FileProblem::kMissing
-                 ? SheetNotFoundForCheck(sheet_file)
-                 : CannotRead(sheet_file, problem);
-    case SheetLoad::kCannotRead:
+    case ReadResult::kCannotOpen:
+      return problem == FileProblem::kMissing ? SheetNotFound(sheet_file)
+                                              : CannotOpen(sheet_file, problem);
+    case ReadResult::kCannotRead:
       return CouldNotRead(sheet_file);
-    case SheetLoad::kRead:
+    case ReadResult::kRead:
       break;
   }
   if (!sheet.refusal.empty()) return NotASheet(sheet_file, sheet.refusal);
@@ -65,12 +60,13 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   if (problem != FileProblem::kNone) {
     return CannotReplace(kDatabaseFile, problem);
   }
-  // What a workbook's reader could not take as typed, such as a character
-  // the table cannot hold, is told before anything is written.
+  // What the reader could not take as typed, such as a character the
+  // table cannot hold in a workbook, is told before anything is written.
   // Each line is one write: a console shows it whole.
   for (const CellNote& note : sheet.notes) {
-    console << "WARNING " + sheet_file + " " + std::string(LineWord(sheet)) +
-                   " " + std::to_string(RowOf(sheet, note.line)) + ": " +
+    if (!sheet.names.import_tells_notes) break;
+    console << "WARNING " + sheet_file + " " + std::string(sheet.names.line) +
+                   " " + std::to_string(NumberOf(sheet, note.line)) + ": " +
                    NoteText(sheet, note)
             << std::endl;
   }

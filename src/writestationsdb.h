@@ -1,4 +1,4 @@
-// The import (menu key W): STATIONS.csv to a complete STATIONS.DB.
+// The import (menu key W): a sheet file to a complete STATIONS.DB.
 
 #ifndef STATIONEDIT_WRITESTATIONSDB_H_
 #define STATIONEDIT_WRITESTATIONSDB_H_
@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
 #include "fieldrules.h"
+#include "placement.h"
 #include "sheet.h"
 #include "stationrecord.h"
-#include "useridcheck.h"
+#include "status.h"
 
 // The import's console: one message line per defaulted field, and a "."
 // after each record, with no line end.
@@ -31,10 +31,6 @@ class ConsoleImportReport : public ImportReport {
 // stops the conversion.
 void ImportStations(const Sheet& sheet, const Placement& placement,
                     std::string& db, ImportReport& report);
-
-// The same with the lines placed by PlaceLines(); a sheet whose lines
-// cannot be placed is taken line by line.
-void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report);
 
 // The whole of key W on the files in the working directory: reads the
 // sheet file (STATIONS.csv for the menu; a workbook when its name ends in

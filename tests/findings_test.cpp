@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "csvreader.h"
 #include "fixtures.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // The findings as check prints them, one line each.
 std::string FindingsOf(const std::string& sheet) {
   std::string text;
-  for (const Finding& finding : SheetFindings(ReadSheet(sheet))) {
+  for (const Finding& finding : SheetFindings(ReadCsv(sheet))) {
     text += FindingLine(finding) + "\n";
   }
   return text;
@@ -178,7 +179,7 @@ TEST(SheetFindingsTest, WholeSheetProblemsAreOneFinding) {
        "line 1 is a header line (\"PORT\", ...)"},
   };
   for (const Case& c : cases) {
-    const std::vector<Finding> findings = SheetFindings(ReadSheet(c.sheet));
+    const std::vector<Finding> findings = SheetFindings(ReadCsv(c.sheet));
     ASSERT_EQ(findings.size(), 1u) << c.name;
     EXPECT_TRUE(findings[0].error) << c.name;
     EXPECT_EQ(findings[0].line, 1) << c.name;
@@ -190,7 +191,7 @@ TEST(SheetFindingsTest, WholeSheetProblemsAreOneFinding) {
 TEST(SheetFindingsTest, LinesOutOfPlaceAreErrorsSummedUpPastTwenty) {
   // A deleted line moves every later line up: W refuses the sheet.
   const std::vector<Finding> findings =
-      SheetFindings(ReadSheet(ReplaceLines(ValidSheet(), {{100, ""}})));
+      SheetFindings(ReadCsv(ReplaceLines(ValidSheet(), {{100, ""}})));
   std::vector<Finding> place;
   for (const Finding& f : findings) {
     if (f.kind == "place") place.push_back(f);
@@ -212,7 +213,7 @@ TEST(SheetFindingsTest, FiveHundredTwelveIdenticalStationsAreQuickAndBounded) {
   for (int i = 0; i < 512; ++i) {
     sheet += ",,AAAA,L,L,A,B,online,routine,private,paging enabled,\r\n";
   }
-  const std::vector<Finding> findings = SheetFindings(ReadSheet(sheet));
+  const std::vector<Finding> findings = SheetFindings(ReadCsv(sheet));
   ASSERT_EQ(findings.size(), 21u);
   EXPECT_EQ(findings[0].text,
             "duplicate of line 1: UserId \"AAAA\" and bed \"A\"");
@@ -230,7 +231,7 @@ TEST(SheetFindingsTest, ASheetBadInEveryFieldStaysUnder200Lines) {
              ",\xC3\xC3\xC3\xC3\xC3\xC3\xC3\xC3\xC3,AB,x,Online" +
              std::string(1, '\0') + ",x,y,z,Zq,extra\r\n";
   }
-  const std::vector<Finding> findings = SheetFindings(ReadSheet(sheet));
+  const std::vector<Finding> findings = SheetFindings(ReadCsv(sheet));
   EXPECT_LE(findings.size(), 150u);
   int told = 0;
   for (const Finding& finding : findings) told += std::max(finding.hidden, 1);

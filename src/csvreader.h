@@ -1,7 +1,9 @@
-// Reading STATIONS.csv back one field at a time into the field buffer.
+// The reader of STATIONS.csv (csv.h): its first 512 lines, field by field,
+// into the sheet model, with what it has to say of a file that is no CSV
+// text, or of fields that the format made other than typed.
 
-#ifndef STATIONEDIT_BUFFERCLEANER_H_
-#define STATIONEDIT_BUFFERCLEANER_H_
+#ifndef STATIONEDIT_CSVREADER_H_
+#define STATIONEDIT_CSVREADER_H_
 
 #include <cstddef>
 #include <cstring>
@@ -9,10 +11,19 @@
 #include <string_view>
 
 #include "bytesource.h"
+#include "csv.h"
+#include "sheet.h"
 
-// The field buffer: a field's first 49 characters and a NUL byte.
-inline constexpr int kFieldBufferSize = 50;
-inline constexpr size_t kMaxFieldLength = kFieldBufferSize - 1;
+// Reads the first kRecordCount lines of `source` field by field, in one
+// pass that stops after the last of them. A byte order mark before the
+// first field is passed over. Notes: a file that is no comma-separated
+// text (fields separated by ';' or tabs, a zip file, binary bytes) or that
+// starts with a header line, as one note on the whole sheet; fields in
+// double quotes, which the import keeps; more than 12 fields in a line.
+Sheet ReadCsv(ByteSource& source);
+
+// The same from bytes in memory.
+Sheet ReadCsv(std::string_view bytes);
 
 // The sheet as the field reader sees it: text, so a CR directly followed by
 // LF reads as the LF alone (a CR anywhere else is an ordinary byte), with
@@ -60,9 +71,6 @@ class SheetStream {
   bool read_error_ = false;
   bool source_done_ = false;
 };
-
-// Sets all kFieldBufferSize bytes of the buffer to NUL.
-void BufferCleaner(char* buffer);
 
 // Reads the next field of `sheet` into `buffer`: the characters up to
 // `delimiter` (',' for fields 1 to 11 of a line, '\n' for field 12), which is
@@ -113,4 +121,4 @@ inline size_t ReadField(SheetStream& sheet, char* buffer, char delimiter) {
   return ReadFieldSlowly(sheet, buffer, delimiter);
 }
 
-#endif  // STATIONEDIT_BUFFERCLEANER_H_
+#endif  // STATIONEDIT_CSVREADER_H_
