@@ -255,9 +255,10 @@ std::vector<Finding> SheetFindings(const Sheet& sheet) {
   }
   std::vector<bool> told_line(kRecordCount, false);
   for (const CellNote& note : sheet.notes) {
-    out.Add(NumberOf(sheet, note.line), false, note.kind,
-            NoteText(sheet, note));
-    if (note.column < 0) told_line[static_cast<size_t>(note.line)] = true;
+    out.Add(NumberOf(sheet, note), false, note.kind, NoteText(sheet, note));
+    if (note.column < 0 && note.line >= 0) {
+      told_line[static_cast<size_t>(note.line)] = true;
+    }
   }
   FindingsReport report(sheet, out);
   SilentImportReport silent;

@@ -363,6 +363,9 @@ int ParseNumber(std::string_view text) {
   return text.empty() ? -1 : static_cast<int>(r);
 }
 
+// The kind of the note on a value right of column L.
+constexpr std::string_view kExtraCells = "extra cells";
+
 // One cell as read: its type, and the texts of its <v>, <f> and <is> (only
 // for a cell of columns A to L: of one right of them, only whether there
 // was any).
@@ -403,7 +406,7 @@ class CellReader {
                                   : c.value_shown;
       if (holds && !told_extra_) {
         told_extra_ = true;
-        row.notes.push_back({0, column, "extra cells",
+        row.notes.push_back({0, column, std::string(kExtraCells),
                              "holds a value right of column L; W reads "
                              "only columns A to L"});
       }
@@ -619,6 +622,8 @@ class RowsReader {
   const Row& header() const { return header_; }
   std::vector<Row>& rows() { return rows_; }
   bool more() const { return more_; }
+  // Notes of rows without a station.
+  std::vector<CellNote>& stray_notes() { return stray_notes_; }
 
  private:
   void BeginRow(std::string_view r) {
@@ -662,6 +667,20 @@ class RowsReader {
     } else if (row_.has_value) {
       rows_.push_back(std::move(row_));
       next_row_text_ = cells_.end();
+    } else {
+      // A value right of column L in a row without a station: told of the
+      // row, in a note of its own, up to as many rows as are kept.
+      for (CellNote& note : row_.notes) {
+        if (note.kind != kExtraCells || stray_notes_.size() == kMaxRowsKept) {
+          continue;
+        }
+        note.text = "cell " + CellName(note.column, row_.number) +
+                    " holds a value right of column L in a row without a "
+                    "station; W reads only columns A to L";
+        note.line = note.column = -1;
+        note.number = row_.number;
+        stray_notes_.push_back(std::move(note));
+      }
     }
   }
 
@@ -670,6 +689,7 @@ class RowsReader {
   char* next_row_text_ = nullptr;  // After the texts of the rows kept.
   char* header_text_ = nullptr;
   std::vector<Row> rows_;
+  std::vector<CellNote> stray_notes_;
   Row header_, row_;
   Cell cell_;
   bool has_header_ = false, more_ = false, skip_row_ = false;
@@ -751,6 +771,13 @@ Sheet Read(std::string_view bytes) {
     }
   }
 
+  if (entry.hidden) {
+    sheet.notes.push_back({-1, -1, "hidden sheet",
+                           sheet_name + " is hidden; W reads it all the same"});
+  }
+  for (CellNote& note : reader.stray_notes()) {
+    sheet.notes.push_back(std::move(note));
+  }
   sheet.more_lines =
       reader.more() || rows.size() > static_cast<size_t>(kRecordCount);
   sheet.line_count =

@@ -65,9 +65,12 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   // Each line is one write: a console shows it whole.
   for (const CellNote& note : sheet.notes) {
     if (!sheet.names.import_tells_notes) break;
-    console << "WARNING " + sheet_file + " " + std::string(sheet.names.line) +
-                   " " + std::to_string(NumberOf(sheet, note.line)) + ": " +
-                   NoteText(sheet, note)
+    const int number = NumberOf(sheet, note);
+    const std::string place =
+        number > 0
+            ? " " + std::string(sheet.names.line) + " " + std::to_string(number)
+            : "";
+    console << "WARNING " + sheet_file + place + ": " + NoteText(sheet, note)
             << std::endl;
   }
   console << "Wiping the pre-existing binary file." << std::endl << std::endl;

@@ -76,6 +76,9 @@ class ZipReader {
 
   const std::string& problem() const { return problem_; }
 
+  // The parts, in the order of the directory.
+  const std::vector<ZipPart>& parts() const { return parts_; }
+
  private:
   bool Fail(std::string problem);
   bool CheckLocalHeader(ZipPart& part);

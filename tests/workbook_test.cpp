@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "readworkbook.h"
 #include "writestationsdb.h"
 #include "writeworkbook.h"
+#include "zip.h"
 
 namespace {
 
@@ -52,6 +54,41 @@ std::vector<std::string> FieldsOf(const Sheet& sheet) {
     }
   }
   return fields;
+}
+
+// The export of ValidDatabase() with its part `name` changed by `patch`
+// and zipped again, parts in the same order.
+std::string PatchedExport(const std::string& name,
+                          const std::function<void(std::string&)>& patch) {
+  static const std::string exported = WorkbookOf(ValidDatabase());
+  ZipReader zip;
+  EXPECT_TRUE(zip.Open(exported));
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (const ZipPart& part : zip.parts()) {
+    std::string bytes;
+    EXPECT_TRUE(zip.Extract(part.name, kMaxPartSize, bytes));
+    if (part.name == name) patch(bytes);
+    parts.push_back({part.name, bytes});
+  }
+  return ZipOf(parts);
+}
+
+// The export with cell `reference` as `cell` in the worksheet's XML.
+std::string ExportWithCell(const std::string& reference,
+                           const std::string& cell) {
+  return PatchedExport(kWorksheetPart, [&](std::string& xml) {
+    const size_t start = xml.find("<c r=\"" + reference + "\"");
+    const size_t tag_end = xml.find('>', start);
+    const size_t end = xml[tag_end - 1] == '/' ? tag_end + 1
+                                               : xml.find("</c>", start) + 4;
+    xml.replace(start, end - start, cell);
+  });
+}
+
+// An inline text cell of row 2 holding `inside` as the inside of its <is>.
+std::string InlineCell(const std::string& reference, const std::string& inside) {
+  return "<c r=\"" + reference + "\" s=\"1\" t=\"inlineStr\"><is>" + inside +
+         "</is></c>";
 }
 
 TEST(WorkbookTest, NamesOfCells) {
@@ -263,9 +300,11 @@ TEST(WorkbookTest, FilesNoSpreadsheetProgramSavesAreRefused) {
        WorkbookWith(rows, "<!DOCTYPE lol [<!ENTITY a \"aaaa\">]><si/>"),
        "its part xl/texts.xml declares a DOCTYPE or entities"},
       {"malformed", WorkbookWith(rows + "<row r=\"600\"><c></row>"),
-       "its part xl/worksheets/stations.xml is not well-formed XML"},
+       "its part xl/worksheets/stations.xml is not well-formed XML (line 2: "
+       "the end tag </row> where </c> belongs)"},
       {"closing tag", WorkbookWith(rows + "<row r=\"600\"></col>"),
-       "its part xl/worksheets/stations.xml is not well-formed XML"},
+       "its part xl/worksheets/stations.xml is not well-formed XML (line 2: "
+       "the end tag </col> where </row> belongs)"},
       {"no header", WorkbookWith(rows.substr(rows.find("<row r=\"2\""))),
        "its sheet \"Stations\" has no header row"},
       {"other header",
@@ -283,7 +322,8 @@ TEST(WorkbookTest, FilesNoSpreadsheetProgramSavesAreRefused) {
                            "</row>"),
        "cell C600 of its sheet \"Stations\" is there twice"},
       {"row not closed", WorkbookWith(rows + "<row r=\"600\"><c r=\"C600\"/>"),
-       "its part xl/worksheets/stations.xml is not well-formed XML"},
+       "its part xl/worksheets/stations.xml is not well-formed XML (line 2: "
+       "the end tag </sheetData> where </row> belongs)"},
       {"cell of another row",
        WorkbookWith(rows + "<row r=\"600\"><c r=\"A601\"><v>1</v></c></row>"),
        "cell A601 of its sheet \"Stations\" is inside row 600"},
@@ -301,6 +341,213 @@ TEST(WorkbookTest, FilesNoSpreadsheetProgramSavesAreRefused) {
     ASSERT_EQ(findings.size(), 1u) << c.what;
     EXPECT_TRUE(findings[0].error);
     EXPECT_EQ(findings[0].line, 0);
+  }
+}
+
+// Each a cell of the export's worksheet as a spreadsheet program (or a
+// person with an editor) may write it: the text XML says it holds is the
+// field read, the label the import stores, and check has nothing to say.
+TEST(WorkbookTest, PatchedExportReadsEveryTextAsXmlSays) {
+  struct Case {
+    const char* what;
+    std::string reference;  // The cell of row 2.
+    std::string inside;     // The inside of its <is>.
+    std::string field;      // Its field as read.
+  };
+  const std::string spaces(16, ' ');
+  const Case cases[] = {
+      {"16 spaces as LibreOffice saves them", "D2",
+       "<t xml:space=\"preserve\">" + spaces + "</t>", spaces},
+      {"3 spaces", "D2", "<t xml:space=\"preserve\">   </t>", "   "},
+      {"spaces without xml:space", "D2", "<t>  </t>", "  "},
+      {"a run of spaces before a run of text", "D2",
+       "<r><t xml:space=\"preserve\">  </t></r><r><t>WARD</t></r>", "  WARD"},
+      {"CDATA", "D2", "<t><![CDATA[WARD 7]]></t>", "WARD 7"},
+      {"CDATA of a UserId", "C2", "<t><![CDATA[0042]]></t>", "0042"},
+      {"text around CDATA", "D2", "<t>W<![CDATA[AR]]>D &amp; <![CDATA[<7>]]></t>",
+       "WARD & <7>"},
+      {"a comment inside", "D2", "<t>WARD<!-- --> 7</t>", "WARD 7"},
+      {"a processing instruction inside", "D2", "<t>WARD<?x y?> 7</t>",
+       "WARD 7"},
+      {"CR LF as written", "D2", "<t>A\r\nB</t>", "A\nB"},
+      {"a lone CR as written", "D2", "<t>A\rB</t>", "A\nB"},
+      {"a CR by reference", "D2", "<t>A&#13;B</t>", "A\rB"},
+      {"a CR as an escape", "D2", "<t>A_x000D_B</t>", "A\rB"},
+      {"character references", "D2", "<t>&#87;&#x41;RD &#xFC;</t>",
+       "WARD \xFC"},
+      {"entities", "D2", "<t>&lt;A&amp;B&gt; &quot;&apos;</t>", "<A&B> \"'"},
+      {"DEL and a C1 character as they are", "D2", "<t>A\x7F\xC2\x85</t>",
+       "A\x7F\x85"},
+  };
+  for (const Case& c : cases) {
+    const Sheet sheet = ReadWorkbook(ExportWithCell(c.reference,
+                                                    InlineCell(c.reference, c.inside)));
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    const int column = c.reference[0] - 'A';
+    EXPECT_EQ(sheet.lines[0].fields[column].text, c.field) << c.what;
+    EXPECT_TRUE(sheet.notes.empty()) << c.what;
+    const std::string db = Imported(sheet);
+    if (column == kLabel1Column) {
+      std::string label = c.field;
+      label.resize(kLabelSize, '\0');
+      EXPECT_EQ(db.substr(10, kLabelSize), label) << c.what;
+    }
+  }
+}
+
+// What is not well-formed XML, or no workbook a spreadsheet program
+// writes, in the export's worksheet or its zip: the exact refusal.
+TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
+  const auto cell = [](const std::string& inside) {
+    return ExportWithCell("D2", InlineCell("D2", inside));
+  };
+  const auto worksheet = [](const std::function<void(std::string&)>& patch) {
+    return PatchedExport(kWorksheetPart, patch);
+  };
+  const std::string part = "its part xl/worksheets/sheet1.xml ";
+  const std::string malformed = part + "is not well-formed XML (line 2: ";
+  std::string nested = "<c r=\"D2\">";
+  for (int i = 0; i < 50000; ++i) nested += "<x>";
+  for (int i = 0; i < 50000; ++i) nested += "</x>";
+  nested += "</c>";
+  // The first part's local header as the zip holds it: its name at 30.
+  const std::string exported = WorkbookOf(ValidDatabase());
+  std::string renamed = exported;
+  renamed[kLocalHeaderSize] = '{';
+  std::vector<std::pair<std::string, std::string>> twice;
+  {
+    ZipReader zip;
+    ASSERT_TRUE(zip.Open(exported));
+    for (const ZipPart& p : zip.parts()) {
+      std::string bytes;
+      ASSERT_TRUE(zip.Extract(p.name, kMaxPartSize, bytes));
+      twice.push_back({p.name, bytes});
+    }
+    twice.push_back({kWorksheetPart, "<worksheet/>"});
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"a bare '&'", cell("<t>A & B</t>"),
+       malformed + "an '&' that begins no entity or character reference)"},
+      {"an entity XML does not define", cell("<t>A&nbsp;B</t>"),
+       malformed + "the entity &nbsp;, which XML does not define)"},
+      {"a reference to NUL", cell("<t>&#0;</t>"),
+       malformed +
+           "a reference to the character U+0000, which XML does not allow)"},
+      {"a raw control character", cell("<t>A\x01</t>"),
+       malformed + "the character U+0001, which XML does not allow)"},
+      {"Latin-1 where UTF-8 belongs", cell("<t>Z\xFCrich</t>"),
+       malformed + "the byte 0xFC, which is not UTF-8)"},
+      {"'<' in an attribute", ExportWithCell("D2", "<c r=\"D2\" s=\"<\"/>"),
+       malformed + "a '<' in the value of the attribute s)"},
+      {"crossed tags", cell("<t>A</is></t>"),
+       malformed + "the end tag </is> where </t> belongs)"},
+      {"50,000 elements nested in a cell", ExportWithCell("D2", nested),
+       part + "holds far more than a spreadsheet program writes (line 2: "
+              "elements nested more than 100 deep)"},
+      {"100,000 elements never closed",
+       worksheet([](std::string& xml) {
+         std::string open;
+         for (int i = 0; i < 100000; ++i) open += "<a>";
+         xml.insert(xml.find("<sheetViews>"), open);
+       }),
+       part + "holds far more than a spreadsheet program writes (line 2: "
+              "elements nested more than 100 deep)"},
+      {"a DOCTYPE", worksheet([](std::string& xml) {
+         xml.insert(xml.find("<worksheet"), "<!DOCTYPE w [<!ENTITY e \"x\">]>");
+       }),
+       part + "declares a DOCTYPE or entities, which no spreadsheet program "
+              "writes"},
+      {"another encoding", worksheet([](std::string& xml) {
+         xml.replace(xml.find("UTF-8"), 5, "ISO-8859-1");
+       }),
+       part + "is not in UTF-8 (line 1: it declares the encoding ISO-8859-1)"},
+      {"the header row twice", worksheet([](std::string& xml) {
+         const size_t start = xml.find("<row r=\"1\">");
+         const size_t end = xml.find("<row r=\"2\">");
+         xml.insert(end, xml.substr(start, end - start));
+       }),
+       "row 1 of its sheet \"Stations\" is there twice"},
+      {"the worksheet twice in the zip", ZipOf(twice),
+       "the zip file is damaged: it holds two parts named "
+       "xl/worksheets/sheet1.xml"},
+      {"a local header of another name", renamed,
+       "its part [Content_Types].xml is damaged: its header gives another "
+       "name"},
+      {"a workbook saved with a password",
+       std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+           std::string(4096, '\0'),
+       "it is saved with a password, or in the old .xls format: open it in "
+       "the spreadsheet program and save it as an Excel workbook (.xlsx) "
+       "without a password"},
+  };
+  for (const Case& c : cases) {
+    const Sheet sheet = ReadWorkbook(c.bytes);
+    EXPECT_EQ(sheet.refusal, c.refusal) << c.what;
+    EXPECT_EQ(sheet.line_count, 0) << c.what;
+  }
+}
+
+// What check says of a sheet whose values W would pass over: letters of
+// only spaces, a value right of column L in a row of no station, a hidden
+// sheet; a sheet named in another case is still the stations' sheet.
+TEST(WorkbookTest, PatchedExportTellsWhatWPassesOver) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"letters of only spaces",
+       ExportWithCell("L2",
+                      InlineCell("L2", "<t xml:space=\"preserve\">   </t>")),
+       {"STATIONS.xlsx:2: warning: Letters (L2) \"   \" hold characters other "
+        "than A to P, which W passes over"}},
+      {"a value right of column L in a row of no station",
+       PatchedExport(kWorksheetPart,
+                     [](std::string& xml) {
+                       xml.insert(xml.find("</sheetData>"),
+                                  "<row r=\"600\"><c r=\"N600\" "
+                                  "t=\"inlineStr\"><is><t>note</t></is></c>"
+                                  "</row><row r=\"601\"><c r=\"P601\"><v>7"
+                                  "</v></c><c r=\"Q601\"><f>1+1</f></c></row>"
+                                  "<row r=\"602\"><c r=\"M602\" t=\"s\">"
+                                  "<v>0</v></c></row>");
+                     }),
+       {"STATIONS.xlsx:600: warning: cell N600 holds a value right of column "
+        "L in a row without a station; W reads only columns A to L",
+        "STATIONS.xlsx:601: warning: cell P601 holds a value right of column "
+        "L in a row without a station; W reads only columns A to L"}},
+      {"a hidden sheet",
+       PatchedExport(kWorkbookPart,
+                     [](std::string& xml) {
+                       xml.insert(xml.find(" sheetId="), " state=\"hidden\"");
+                     }),
+       {"STATIONS.xlsx: warning: its sheet \"Stations\" is hidden; W reads "
+        "it all the same"}},
+      {"the sheet named in capitals",
+       PatchedExport(kWorkbookPart,
+                     [](std::string& xml) {
+                       xml.replace(xml.find("\"Stations\""), 10,
+                                   "\"Notes\" sheetId=\"9\" r:id=\"rId9\"/>"
+                                   "<sheet name=\"STATIONS\"");
+                     }),
+       {}},
+  };
+  for (const Case& c : cases) {
+    Sheet sheet = ReadWorkbook(c.bytes);
+    sheet.file = kWorkbookFile;
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    EXPECT_EQ(sheet.line_count, kRecordCount) << c.what;
+    std::vector<std::string> shown;
+    for (const Finding& finding : SheetFindings(sheet)) {
+      shown.push_back(FindingLine(finding));
+    }
+    EXPECT_EQ(shown, c.findings) << c.what;
   }
 }
 
