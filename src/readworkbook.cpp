@@ -54,6 +54,16 @@ bool NameIs(std::string_view name, std::string_view local) {
          name.substr(name.size() - local.size()) == local;
 }
 
+// The name without its namespace prefix: "c" of "x:c".
+inline std::string_view LocalName(std::string_view name) {
+  for (size_t i = name.size(); i-- > 0;) {
+    if (name[i] == ':') {
+      return std::string_view(name.data() + i + 1, name.size() - i - 1);
+    }
+  }
+  return name;
+}
+
 // One part's XML, read an event at a time. What is not well-formed is
 // refused, with the part, the line and the cause.
 class Part {
@@ -98,6 +108,10 @@ class Part {
   }
 
   const XmlReader& xml() const { return xml_; }
+  XmlReader& xml() { return xml_; }
+  // The local name of the last tag's element.
+  std::string_view local() const { return LocalName(xml_.name()); }
+  int depth() const { return xml_.depth(); }
 
  private:
   std::string Fault() const {
@@ -233,20 +247,23 @@ SheetEntry StationsSheet(Workbook& book, const std::string& part) {
 class ItemText {
  public:
   explicit ItemText(int depth) : depth_(depth) {}
-  void Start(const Part& xml, Event e) {
-    if (xml.Starts(e, depth_ + 1, "t")) {
-      text_depth_ = depth_ + 1;
-    } else if (xml.Starts(e, depth_ + 1, "r")) {
+  // A start tag of local name `local` at `depth`, inside the item.
+  void Start(int depth, std::string_view local) {
+    if (depth == depth_ + 1 && local == "t") {
+      text_depth_ = depth;
+    } else if (depth == depth_ + 1 && local == "r") {
       in_run_ = true;
-    } else if (in_run_ && xml.Starts(e, depth_ + 2, "t")) {
-      text_depth_ = depth_ + 2;
+    } else if (in_run_ && depth == depth_ + 2 && local == "t") {
+      text_depth_ = depth;
     }
   }
-  void End(const Part& xml, Event e) {
-    if (xml.Ends(e, text_depth_)) text_depth_ = 0;
-    if (xml.Ends(e, depth_ + 1)) in_run_ = false;
+  // An end tag at `depth`, inside the item.
+  void End(int depth) {
+    if (depth == text_depth_) text_depth_ = 0;
+    if (depth == depth_ + 1) in_run_ = false;
   }
-  bool Holds(const Part& xml) const { return xml.xml().depth() == text_depth_; }
+  // Whether a text at `depth` is of the item's text.
+  bool Holds(int depth) const { return depth == text_depth_; }
 
  private:
   int depth_;
@@ -271,7 +288,7 @@ class SharedTexts {
     std::string text;
     for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
       if (e == XmlReader::kText) {
-        if (in_item && item.Holds(xml)) text += xml.xml().text();
+        if (in_item && item.Holds(xml.depth())) text += xml.xml().text();
       } else if (xml.Starts(e, 2, "si")) {
         in_item = true;
         text.clear();
@@ -283,13 +300,15 @@ class SharedTexts {
                         "stations"};
         }
         const size_t start = kept_.size();
-        const CellBytesRead read = CellBytes(text, kMaxFieldLength, kept_);
+        char bytes[kMaxFieldLength];
+        const CellBytesRead read = CellBytes(text, bytes, kMaxFieldLength);
+        kept_.append(bytes, std::min(read.length, kMaxFieldLength));
         entries_.push_back({static_cast<uint32_t>(start),
                             static_cast<uint32_t>(read.length), read.lost});
       } else if (in_item && e == XmlReader::kStartTag) {
-        item.Start(xml, e);
+        item.Start(xml.depth(), xml.local());
       } else if (in_item) {
-        item.End(xml, e);
+        item.End(xml.depth());
       }
     }
   }
@@ -314,6 +333,12 @@ class SharedTexts {
 // A number as a spreadsheet program shows it in a cell of the General
 // format: 1200 for "1.2E3", 0.5 for "0.5".
 std::string GeneralFormat(std::string_view value) {
+  // Digits alone, without a leading zero, are shown as they are.
+  if (!value.empty() && value.size() < 16 && (value[0] != '0' || value.size() == 1) &&
+      std::all_of(value.begin(), value.end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::string(value);
+  }
   double number = 0;
   const auto [end, error] =
       std::from_chars(value.data(), value.data() + value.size(), number);
@@ -369,10 +394,30 @@ constexpr std::string_view kExtraCells = "extra cells";
 // One cell as read: its type, and the texts of its <v>, <f> and <is> (only
 // for a cell of columns A to L: of one right of them, only whether there
 // was any).
+enum class CellType {
+  kNumber,  // "n", no type, or one no spreadsheet program writes.
+  kShared,  // "s": a shared text.
+  kInline,  // "inlineStr": a text in the cell.
+  kString,  // "str": the text a formula gave.
+  kBoolean,
+  kError,
+  kDate,  // "d": a date as text.
+};
+
+CellType TypeOf(std::string_view t) {
+  if (t == "s") return CellType::kShared;
+  if (t == "inlineStr") return CellType::kInline;
+  if (t == "str") return CellType::kString;
+  if (t == "b") return CellType::kBoolean;
+  if (t == "e") return CellType::kError;
+  if (t == "d") return CellType::kDate;
+  return CellType::kNumber;
+}
+
 struct Cell {
   int column = 0;
   bool read = false;  // A cell of columns A to L, whose texts are kept.
-  std::string type;
+  CellType type = CellType::kNumber;
   bool has_value = false, has_formula = false, has_inline = false;
   std::string value, formula, inline_text;
   bool value_shown = false, inline_shown = false;  // Either not empty.
@@ -398,12 +443,14 @@ class CellReader {
     const int column = c.column;
     if (column >= kFieldsPerLine) {
       // Right of column L: whether it shows anything, and nothing more.
-      const int index = c.type == "s" ? ParseNumber(c.value) : -1;
-      const bool holds =
-          c.type == "s" ? index >= 0 && shared_.Has(static_cast<size_t>(index)) &&
-                              shared_[static_cast<size_t>(index)].length > 0
-          : c.type == "inlineStr" ? c.inline_shown
-                                  : c.value_shown;
+      bool holds = c.value_shown;
+      if (c.type == CellType::kShared) {
+        const int index = ParseNumber(c.value);
+        holds = index >= 0 && shared_.Has(static_cast<size_t>(index)) &&
+                shared_[static_cast<size_t>(index)].length > 0;
+      } else if (c.type == CellType::kInline) {
+        holds = c.inline_shown;
+      }
       if (holds && !told_extra_) {
         told_extra_ = true;
         row.notes.push_back({0, column, std::string(kExtraCells),
@@ -411,86 +458,6 @@ class CellReader {
                              "only columns A to L"});
       }
       return;
-    }
-    const std::string& type = c.type;
-    const std::string_view value = c.value;
-    // The text as XML gives it (UTF-8, entities resolved), for a text; the
-    // shown value, ASCII, for the other kinds.
-    std::string_view text;
-    bool string = true;
-    std::string note, kind;
-    bytes_.clear();
-    size_t length = 0;
-    char32_t lost = 0;
-    bool converted = false;
-    if (type == "s") {
-      const int index = ParseNumber(value);
-      if (index >= 0 && shared_.Has(static_cast<size_t>(index))) {
-        const SharedTexts::Text shared = shared_[static_cast<size_t>(index)];
-        bytes_ = shared.kept;
-        length = shared.length;
-        lost = shared.lost;
-        converted = true;
-      } else if (c.has_value) {
-        kind = "damaged cell";
-        note = "refers to a shared text that the file does not hold; W "
-               "reads it as empty";
-      }
-    } else if (type == "inlineStr") {
-      text = c.inline_text;
-    } else if (type == "str") {
-      text = value;
-    } else if (type == "b") {
-      string = false;
-      text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : value;
-      if (c.has_value) {
-        kind = "boolean";
-        note = "is the truth value " + std::string(text) +
-               ", not text; W reads it as \"" + std::string(text) + "\"";
-      }
-    } else if (type == "e") {
-      string = false;
-      text = value;
-      if (c.has_value) {
-        kind = "cell error";
-        note = "shows the error " + std::string(text) +
-               "; W reads it as that text";
-      }
-    } else {
-      // A number ("n", or no type), or a date as text ("d").
-      string = false;
-      shown_ = type == "d" ? std::string(value) : GeneralFormat(value);
-      text = shown_;
-      if (c.has_value && column >= kUserIdColumn) {
-        kind = "number";
-        note = (type == "d" ? "is the date " : "is the number ") +
-               std::string(value) + ", not text; W reads it as \"" + shown_ +
-               "\" (a spreadsheet program drops the leading zeros of a "
-               "number: format the cell as text and type it again)";
-      }
-    }
-    if (c.has_formula) {
-      kind = "formula";
-      note = "is a formula (" + c.formula + "); W reads the value it last "
-             "showed";
-    }
-    if (!converted && string) {
-      const CellBytesRead read = CellBytes(text, kMaxFieldLength, bytes_);
-      length = read.length;
-      lost = read.lost;
-    } else if (!converted) {
-      bytes_ = text.substr(0, kMaxFieldLength);
-      length = text.size();
-    }
-    if (!note.empty()) row.notes.push_back({0, column, kind, note});
-    if (lost != 0) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(lost));
-      row.notes.push_back(
-          {0, column, "character",
-           std::string("holds the character ") + code +
-               ", which the station table cannot hold; W stores '?' in "
-               "its place"});
     }
     // The texts of a row follow each other; a cell given twice would take
     // more than the row's room, and is no cell a spreadsheet program
@@ -500,10 +467,96 @@ class CellReader {
                     " is there twice"};
     }
     seen_ |= 1u << column;
-    std::memcpy(end_, bytes_.data(), bytes_.size());
-    row.fields[column] = {{end_, bytes_.size()}, length};
-    end_ += bytes_.size();
-    row.has_value = row.has_value || length > 0;
+    const std::string_view value = c.value;
+    // The text as XML gives it (UTF-8, entities resolved), for a text; the
+    // shown value, ASCII, for the other kinds; or the shared text, read
+    // once for all the cells that name it.
+    std::string_view text;
+    bool string = true, shared = false;
+    std::string note;
+    const char* kind = "";
+    CellBytesRead read;
+    switch (c.type) {
+      case CellType::kShared: {
+        const int index = ParseNumber(value);
+        if (index >= 0 && shared_.Has(static_cast<size_t>(index))) {
+          const SharedTexts::Text text = shared_[static_cast<size_t>(index)];
+          std::memcpy(end_, text.kept.data(), text.kept.size());
+          read = {text.length, text.lost};
+          shared = true;
+        } else if (c.has_value) {
+          kind = "damaged cell";
+          note = "refers to a shared text that the file does not hold; W "
+                 "reads it as empty";
+        }
+        break;
+      }
+      case CellType::kInline:
+        text = c.inline_text;
+        break;
+      case CellType::kString:
+        text = value;
+        break;
+      case CellType::kBoolean:
+        string = false;
+        text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : value;
+        if (c.has_value) {
+          kind = "boolean";
+          note = "is the truth value " + std::string(text) +
+                 ", not text; W reads it as \"" + std::string(text) + "\"";
+        }
+        break;
+      case CellType::kError:
+        string = false;
+        text = value;
+        if (c.has_value) {
+          kind = "cell error";
+          note = "shows the error " + std::string(text) +
+                 "; W reads it as that text";
+        }
+        break;
+      case CellType::kNumber:
+      case CellType::kDate: {
+        const bool date = c.type == CellType::kDate;
+        string = false;
+        shown_ = date ? std::string(value) : GeneralFormat(value);
+        text = shown_;
+        if (c.has_value && column >= kUserIdColumn) {
+          kind = "number";
+          note = (date ? "is the date " : "is the number ") +
+                 std::string(value) + ", not text; W reads it as \"" + shown_ +
+                 "\" (a spreadsheet program drops the leading zeros of a "
+                 "number: format the cell as text and type it again)";
+        }
+        break;
+      }
+    }
+    if (c.has_formula) {
+      kind = "formula";
+      note = "is a formula (" + c.formula + "); W reads the value it last "
+             "showed";
+    }
+    if (string && !shared) {
+      read = CellBytes(text, end_, kMaxFieldLength);
+    } else if (!shared) {
+      read.length = text.size();
+      std::memcpy(end_, text.data(), std::min(text.size(), kMaxFieldLength));
+    }
+    if (!note.empty()) row.notes.push_back({0, column, kind, note});
+    if (read.lost != 0) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X",
+                    static_cast<unsigned>(read.lost));
+      row.notes.push_back(
+          {0, column, "character",
+           std::string("holds the character ") + code +
+               ", which the station table cannot hold; W stores '?' in "
+               "its place"});
+    }
+    const size_t kept = std::min(read.length, kMaxFieldLength);
+    row.fields[column] = {{end_, kept}, read.length};
+    end_ += kept;
+    row.has_value = row.has_value || read.length > 0;
   }
 
   // The next cells are of a row whose fields' texts go from `text` on,
@@ -522,7 +575,7 @@ class CellReader {
   char* end_ = nullptr;
   unsigned seen_ = 0;  // The columns of the row read so far, a bit each.
   bool told_extra_ = false;
-  std::string shown_, bytes_;  // Room reused from cell to cell.
+  std::string shown_;  // Room reused from cell to cell.
 };
 
 // Rows read past this many are only counted: a sheet has 513.
@@ -560,58 +613,67 @@ class RowsReader {
     bool in_item = false;
     std::string* target = nullptr;  // Where the text of a <v> or <f> goes.
     for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
+      const int depth = xml.depth();
       if (e == XmlReader::kText) {
         if (!in_cell || skip_row_) continue;
-        std::string* to = xml.xml().depth() == 5 ? target : nullptr;
-        if (in_item && item.Holds(xml)) to = &cell_.inline_text;
+        std::string* to = depth == 5 ? target : nullptr;
+        if (in_item && item.Holds(depth)) to = &cell_.inline_text;
         if (to == nullptr) continue;
         cell_.value_shown = cell_.value_shown || to == &cell_.value;
         cell_.inline_shown = cell_.inline_shown || to == &cell_.inline_text;
-        // The value of a cell right of column L is only seen, and for a
-        // shared text, its index.
-        if (cell_.read || (to == &cell_.value && cell_.type == "s")) {
-          *to += xml.xml().text();
+        // The value of a cell right of column L is only seen, but for the
+        // index of a shared text.
+        if (cell_.read || (to == &cell_.value && cell_.type == CellType::kShared)) {
+          to->append(xml.xml().text());
         }
-        continue;
-      }
-      const int depth = xml.xml().depth();
-      if (e == XmlReader::kStartTag) {
-        if (depth == 2) {
-          in_data = NameIs(xml.xml().name(), "sheetData");
-        } else if (depth == 3 && in_data && NameIs(xml.xml().name(), "row")) {
-          in_row = true;
-          BeginRow(xml.Attribute("r"));
-        } else if (depth == 4 && in_row && NameIs(xml.xml().name(), "c")) {
-          in_cell = true;
-          BeginCell(xml.Attribute("r"), xml.Attribute("t"));
-        } else if (depth == 5 && in_cell) {
-          const std::string_view name = xml.xml().name();
-          if (NameIs(name, "v") && !cell_.has_value) {
-            cell_.has_value = true;
-            target = &cell_.value;
-          } else if (NameIs(name, "f") && !cell_.has_formula) {
-            cell_.has_formula = true;
-            target = &cell_.formula;
-          } else if (NameIs(name, "is") && !cell_.has_inline) {
-            cell_.has_inline = in_item = true;
-          }
-        } else if (in_item) {
-          item.Start(xml, e);
+      } else if (e == XmlReader::kStartTag) {
+        const std::string_view local = xml.local();
+        switch (depth) {
+          case 2:
+            in_data = local == "sheetData";
+            break;
+          case 3:
+            in_row = in_data && local == "row";
+            if (in_row) BeginRow(xml);
+            break;
+          case 4:
+            in_cell = in_row && local == "c";
+            if (in_cell) BeginCell(xml);
+            break;
+          case 5:
+            if (!in_cell) break;
+            if (local == "v" && !cell_.has_value) {
+              cell_.has_value = true;
+              target = &cell_.value;
+            } else if (local == "f" && !cell_.has_formula) {
+              cell_.has_formula = true;
+              target = &cell_.formula;
+            } else if (local == "is" && !cell_.has_inline) {
+              cell_.has_inline = in_item = true;
+            }
+            break;
+          default:
+            if (in_item) item.Start(depth, local);
         }
-      } else if (e == XmlReader::kEndTag) {
-        if (depth == 2) {
-          in_data = false;
-        } else if (depth == 3 && in_row) {
-          in_row = false;
-          EndRow();
-        } else if (depth == 4 && in_cell) {
-          in_cell = false;
-          if (!skip_row_) cells_.Read(cell_, row_);
-        } else if (depth == 5) {
-          target = nullptr;
-          in_item = false;
-        } else if (in_item) {
-          item.End(xml, e);
+      } else {
+        switch (depth) {
+          case 2:
+            in_data = false;
+            break;
+          case 3:
+            if (in_row) EndRow();
+            in_row = false;
+            break;
+          case 4:
+            if (in_cell && !skip_row_) cells_.Read(cell_, row_);
+            in_cell = false;
+            break;
+          case 5:
+            target = nullptr;
+            in_item = false;
+            break;
+          default:
+            if (in_item) item.End(depth);
         }
       }
     }
@@ -626,7 +688,19 @@ class RowsReader {
   std::vector<CellNote>& stray_notes() { return stray_notes_; }
 
  private:
-  void BeginRow(std::string_view r) {
+  // The attribute of that local name of the last start tag, or "".
+  static std::string_view AttributeOf(Part& xml, std::string_view local) {
+    XmlReader& reader = xml.xml();
+    for (size_t i = 0; i < reader.attribute_count(); ++i) {
+      if (LocalName(reader.attribute_name(i)) == local) {
+        return reader.attribute_value(i);
+      }
+    }
+    return {};
+  }
+
+  void BeginRow(Part& xml) {
+    const std::string_view r = AttributeOf(xml, "r");
     const int number = r.empty() ? last_row_ + 1 : ParseNumber(r);
     if (number < 1) throw Refused{"a row of " + sheet_ + " has no number"};
     last_row_ = number;
@@ -638,7 +712,17 @@ class RowsReader {
     cells_.NewRow(number == kHeaderRow ? header_text_ : next_row_text_);
   }
 
-  void BeginCell(std::string_view r, std::string_view type) {
+  void BeginCell(Part& xml) {
+    std::string_view r, type;
+    XmlReader& reader = xml.xml();
+    for (size_t i = 0; i < reader.attribute_count(); ++i) {
+      const std::string_view local = LocalName(reader.attribute_name(i));
+      if (local == "r") {
+        r = reader.attribute_value(i);
+      } else if (local == "t") {
+        type = reader.attribute_value(i);
+      }
+    }
     int column = last_column_ + 1, cell_row = row_.number;
     if (!r.empty() && (!ParseReference(r, column, cell_row) ||
                        cell_row != row_.number)) {
@@ -648,7 +732,7 @@ class RowsReader {
     last_column_ = column;
     cell_.column = column;
     cell_.read = column < kFieldsPerLine;
-    cell_.type = type;
+    cell_.type = TypeOf(type);
     cell_.has_value = cell_.has_formula = cell_.has_inline = false;
     cell_.value_shown = cell_.inline_shown = false;
     cell_.value.clear();

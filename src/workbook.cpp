@@ -3,6 +3,7 @@
 #include "workbook.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text.h"
 
@@ -63,21 +64,41 @@ void AppendCellText(std::string_view bytes, std::string& xml) {
 }
 
 char32_t CellBytes(std::string_view text, std::string& bytes) {
-  return CellBytes(text, std::string::npos, bytes).lost;
+  // Each character gives one byte: never more bytes than the text has.
+  const size_t old = bytes.size();
+  bytes.resize(old + text.size());
+  const CellBytesRead read = CellBytes(text, bytes.data() + old, text.size());
+  bytes.resize(old + read.length);
+  return read.lost;
 }
 
-CellBytesRead CellBytes(std::string_view text, size_t max_bytes,
-                        std::string& bytes) {
+CellBytesRead CellBytes(std::string_view text, char* out, size_t max_bytes) {
   CellBytesRead read;
   const auto put = [&](char32_t c) {
     if (c > 0xFF) {
       if (read.lost == 0) read.lost = c;
       c = '?';
     }
-    if (read.length++ < max_bytes) bytes += static_cast<char>(c);
+    if (read.length < max_bytes) out[read.length] = static_cast<char>(c);
+    ++read.length;
   };
   size_t i = 0;
   while (i < text.size()) {
+    // A run of ASCII without '_' is as it stands.
+    size_t end = i;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 &&
+           text[end] != '_') {
+      ++end;
+    }
+    if (end > i) {
+      if (read.length < max_bytes) {
+        std::memcpy(out + read.length, text.data() + i,
+                    std::min(end - i, max_bytes - read.length));
+      }
+      read.length += end - i;
+      i = end;
+      continue;
+    }
     const unsigned char u = static_cast<unsigned char>(text[i]);
     if (u == '_') {
       const long escaped = EscapedAt(text.substr(i));

@@ -60,13 +60,12 @@ void AppendCellText(std::string_view bytes, std::string& xml);
 // '?'; the first such character is returned (0 when there is none).
 char32_t CellBytes(std::string_view text, std::string& bytes);
 
-// The same, but only the first `max_bytes` of them appended to `bytes`:
-// how many there are in all, and the first character lost.
+// The same, but only the first `max_bytes` of them, written to `out`: how
+// many there are in all, and the first character lost.
 struct CellBytesRead {
   size_t length = 0;
   char32_t lost = 0;
 };
-CellBytesRead CellBytes(std::string_view text, size_t max_bytes,
-                        std::string& bytes);
+CellBytesRead CellBytes(std::string_view text, char* out, size_t max_bytes);
 
 #endif  // STATIONEDIT_WORKBOOK_H_

@@ -100,23 +100,36 @@ bool IsNameChar(char32_t c) {
 }
 
 // Reads the name at `p`, if one starts there.
-bool ReadName(const char*& p, std::string_view& name) {
-  const char* const start = p;
-  for (;;) {
-    const unsigned char b = U(*p);
-    const bool first = p == start;
-    if (b < 0x80) {
-      if (!(first ? kClasses.name_start[b] : kClasses.name[b])) break;
-      ++p;
-      continue;
-    }
+// The end of the name that `p` starts, from `q` on, where the characters
+// beyond ASCII begin.
+const char* NameEndBeyondAscii(const char* p, const char* q) {
+  while (U(*q) >= 0x80) {
     char32_t c;
-    const int n = DecodeUtf8(p, c);
-    if (n == 0 || !(first ? IsNameStart(c) : IsNameChar(c))) break;
-    p += n;
+    const int n = DecodeUtf8(q, c);
+    if (n == 0 || !(q == p ? IsNameStart(c) : IsNameChar(c))) break;
+    q += n;
+    while (kClasses.name[U(*q)]) ++q;
   }
-  name = std::string_view(start, static_cast<size_t>(p - start));
-  return p != start;
+  return q;
+}
+
+// The end of the name (XML 1.0's Name) that starts at `p`; `p` itself when
+// none does. A name of ASCII, as nearly every one is, is read on the spot.
+inline const char* NameEnd(const char* p) {
+  const char* q = p;
+  if (kClasses.name_start[U(*q)]) {
+    ++q;
+    while (kClasses.name[U(*q)]) ++q;
+  }
+  return U(*q) < 0x80 ? q : NameEndBeyondAscii(p, q);
+}
+
+// Reads the name at `p`, if one starts there.
+bool ReadName(const char*& p, std::string_view& name) {
+  const char* const end = NameEnd(p);
+  name = std::string_view(p, static_cast<size_t>(end - p));
+  p = end;
+  return !name.empty();
 }
 
 bool StartsWith(const char* p, std::string_view prefix) {
@@ -230,33 +243,44 @@ XmlReader::Event XmlReader::Fail(const char* where, Problem problem,
   at_ = where;
   problem_ = problem;
   cause_ = std::move(cause);
+  state_ = State::kDone;
+  done_ = kError;
   return kError;
 }
 
 XmlReader::Event XmlReader::Next() {
-  Event event;
-  if (finished_) return done_;
-  if (empty_) {
-    // The end of the empty element whose start was the last event.
-    empty_ = false;
-    close_ = true;
-    return kEndTag;
-  }
   if (close_) {
+    // The element whose end was the last event is closed now.
     close_ = false;
     open_.pop_back();
-    event = open_.empty() ? Misc(false) : Content();
-  } else if (!started_) {
-    started_ = true;
-    event = Prolog();
-  } else {
-    event = Content();
+    if (open_.empty()) {
+      state_ = State::kDone;
+      done_ = Misc(false);
+      return done_;
+    }
   }
-  if (event == kEnd || event == kError) {
-    finished_ = true;
-    done_ = event;
+  if (state_ != State::kContent) {
+    switch (state_) {
+      case State::kProlog:
+        state_ = State::kContent;
+        return Prolog();
+      case State::kEmptyEnd:
+        // The end of the empty element whose start was the last event.
+        state_ = State::kContent;
+        close_ = true;
+        return kEndTag;
+      case State::kContent:
+      case State::kDone:
+        break;
+    }
+    return done_;
   }
-  return event;
+  // A tag right away, as between most elements, or text first.
+  if (*p_ == '<') {
+    if (p_[1] == '/') return EndTag();
+    if (p_[1] != '!' && p_[1] != '?') return StartTag();
+  }
+  return Text();
 }
 
 bool XmlReader::Character(const char*& p) {
@@ -490,12 +514,23 @@ XmlReader::Event XmlReader::Misc(bool before_root) {
   }
 }
 
-XmlReader::Event XmlReader::Content() {
-  // The text up to the next tag, in one piece as written as long as it can
-  // be, else put together in buffer_.
+XmlReader::Event XmlReader::Text() {
+  // Plain text up to a tag, as nearly all is: the text as written.
   const char* p = p_;
-  const char* const start = p;
-  const char* run = p;  // What is not yet in buffer_.
+  while (kClasses.text[U(*p)]) ++p;
+  if (*p == '<' && p[1] != '!' && p[1] != '?' && p != p_) {
+    text_ = std::string_view(p_, static_cast<size_t>(p - p_));
+    p_ = p;
+    return kText;
+  }
+  return MixedText(p);
+}
+
+XmlReader::Event XmlReader::MixedText(const char* p) {
+  // The text up to the next tag, in one piece as written as long as it can
+  // be, else put together in buffer_. The text from p_ to `p` is plain.
+  const char* const start = p_;
+  const char* run = p_;  // What is not yet in buffer_.
   bool built = false;
   const auto flush = [&] {
     if (!built) buffer_.clear();
@@ -564,46 +599,87 @@ XmlReader::Event XmlReader::Content() {
   return p[1] == '/' ? EndTag() : StartTag();
 }
 
+XmlReader::Event XmlReader::TagFault(Fault fault, const char* where,
+                                     std::string_view name) {
+  const std::string quoted(name);
+  switch (fault) {
+    case Fault::kNoTag:
+      return Fail(where, Problem::kMalformed, "a '<' that begins no tag");
+    case Fault::kUnended:
+      return Fail(where, Problem::kMalformed, "a tag that does not end");
+    case Fault::kBadTag:
+      return Fail(where, Problem::kMalformed,
+                  "a tag <" + quoted + "> that is not well-formed");
+    case Fault::kNoValue:
+      return Fail(where, Problem::kMalformed,
+                  "the attribute " + quoted + " without a value");
+    case Fault::kNoQuotes:
+      return Fail(where, Problem::kMalformed,
+                  "the value of the attribute " + quoted + " without quotes");
+    case Fault::kLessThan:
+      return Fail(where, Problem::kMalformed,
+                  "a '<' in the value of the attribute " + quoted);
+    case Fault::kTwice:
+      return Fail(where, Problem::kMalformed,
+                  "the attribute " + quoted + " given twice");
+    case Fault::kManyAttributes:
+      return Fail(where, Problem::kTooDeep,
+                  "an element of more than " +
+                      std::to_string(kMaxXmlAttributes) + " attributes");
+    case Fault::kDeep:
+      return Fail(where, Problem::kTooDeep,
+                  "elements nested more than " +
+                      std::to_string(kMaxXmlDepth) + " deep");
+  }
+  return kError;
+}
+
 XmlReader::Event XmlReader::StartTag() {
   const char* const start = p_;
   const char* p = p_ + 1;
-  std::string_view name;
-  if (!ReadName(p, name)) {
-    return Fail(start, Problem::kMalformed, "a '<' that begins no tag");
-  }
-  attribute_count_ = 0;
+  const char* const name_end = NameEnd(p);
+  if (name_end == p) return TagFault(Fault::kNoTag, start, {});
+  const std::string_view name(p, static_cast<size_t>(name_end - p));
+  p = name_end;
+  size_t count = 0;
   for (;;) {
-    const char* const before = p;
-    SkipSpace(p);
+    // After the name or a value: the end of the tag, or space and an
+    // attribute.
     if (*p == '>') {
       ++p;
       break;
     }
     if (*p == '/' && p[1] == '>') {
       p += 2;
-      empty_ = true;
+      state_ = State::kEmptyEnd;
       break;
     }
-    std::string_view attribute;
-    if (p == before || !ReadName(p, attribute)) {
-      return Fail(p == end_ ? start : p, Problem::kMalformed,
-                  p == end_ ? "a tag that does not end"
-                            : "a tag <" + std::string(name) +
-                                  "> that is not well-formed");
-    }
+    const char* const before = p;
     SkipSpace(p);
+    if (p == before || *p == '>' || *p == '/') {
+      if (p != before) continue;
+      return p == end_ ? TagFault(Fault::kUnended, start, name)
+                       : TagFault(Fault::kBadTag, p, name);
+    }
+    const char* const attribute_end = NameEnd(p);
+    if (attribute_end == p) {
+      return p == end_ ? TagFault(Fault::kUnended, start, name)
+                       : TagFault(Fault::kBadTag, p, name);
+    }
+    const std::string_view attribute(p, static_cast<size_t>(attribute_end - p));
+    p = attribute_end;
     if (*p != '=') {
-      return Fail(p, Problem::kMalformed,
-                  "the attribute " + std::string(attribute) +
-                      " without a value");
+      SkipSpace(p);
+      if (*p != '=') return TagFault(Fault::kNoValue, p, attribute);
     }
     ++p;
-    SkipSpace(p);
-    const char quote = *p;
+    char quote = *p;
     if (quote != '"' && quote != '\'') {
-      return Fail(p, Problem::kMalformed,
-                  "the value of the attribute " + std::string(attribute) +
-                      " without quotes");
+      SkipSpace(p);
+      quote = *p;
+      if (quote != '"' && quote != '\'') {
+        return TagFault(Fault::kNoQuotes, p, attribute);
+      }
     }
     const char* const value = ++p;
     bool plain = true;
@@ -614,46 +690,45 @@ XmlReader::Event XmlReader::StartTag() {
       if (c == '"' || c == '\'') {
         ++p;
       } else if (c == '<') {
-        return Fail(p, Problem::kMalformed,
-                    "a '<' in the value of the attribute " +
-                        std::string(attribute));
+        return TagFault(Fault::kLessThan, p, attribute);
       } else if (c == '&') {
         plain = false;
-        if (!Reference(p, nullptr)) return kError;
+        const char* q = p;
+        if (!Reference(q, nullptr)) return kError;
+        p = q;
       } else if (c == '\t' || c == '\n' || c == '\r') {
         plain = false;
         ++p;
       } else if (p == end_) {
-        return Fail(start, Problem::kMalformed, "a tag that does not end");
-      } else if (!Character(p)) {
-        return kError;
+        return TagFault(Fault::kUnended, start, name);
+      } else {
+        const char* q = p;
+        if (!Character(q)) return kError;
+        p = q;
       }
     }
-    if (attribute_count_ == static_cast<size_t>(kMaxXmlAttributes)) {
-      return Fail(start, Problem::kTooDeep,
-                  "an element of more than " +
-                      std::to_string(kMaxXmlAttributes) + " attributes");
+    if (count == static_cast<size_t>(kMaxXmlAttributes)) {
+      return TagFault(Fault::kManyAttributes, start, name);
     }
-    for (size_t i = 0; i < attribute_count_; ++i) {
-      if (attributes_[i].name == attribute) {
-        return Fail(before, Problem::kMalformed,
-                    "the attribute " + std::string(attribute) +
-                        " given twice");
+    for (size_t i = 0; i < count; ++i) {
+      const std::string_view other = attributes_[i].name;
+      if (other.size() == attribute.size() && other[0] == attribute[0] &&
+          other == attribute) {
+        return TagFault(Fault::kTwice, before, attribute);
       }
     }
-    if (attribute_count_ == attributes_.size()) attributes_.emplace_back();
-    Attribute& a = attributes_[attribute_count_++];
+    if (count == attributes_.size()) attributes_.emplace_back();
+    Attribute& a = attributes_[count++];
     a.name = attribute;
     a.raw = std::string_view(value, static_cast<size_t>(p - value));
     a.plain = plain;
     ++p;  // The closing quote.
   }
   if (open_.size() == static_cast<size_t>(kMaxXmlDepth)) {
-    return Fail(start, Problem::kTooDeep,
-                "elements nested more than " + std::to_string(kMaxXmlDepth) +
-                    " deep");
+    return TagFault(Fault::kDeep, start, name);
   }
   open_.push_back(name);
+  attribute_count_ = count;
   name_ = name;
   p_ = p;
   return kStartTag;
@@ -662,6 +737,19 @@ XmlReader::Event XmlReader::StartTag() {
 XmlReader::Event XmlReader::EndTag() {
   const char* const start = p_;
   const char* p = p_ + 2;
+  // Nearly always the name of the element open, and '>'.
+  const std::string_view open = open_.back();
+  size_t same = 0;
+  if (static_cast<size_t>(end_ - p) > open.size()) {
+    while (same < open.size() && p[same] == open[same]) ++same;
+  }
+  if (same == open.size() && p[same] == '>') {
+    close_ = true;
+    name_ = open;
+    attribute_count_ = 0;
+    p_ = p + open.size() + 1;
+    return kEndTag;
+  }
   std::string_view name;
   if (!ReadName(p, name)) {
     return Fail(start, Problem::kMalformed, "an end tag without a name");

@@ -90,7 +90,21 @@ class XmlReader {
   Event Prolog();
   bool Declaration();
   Event Misc(bool before_root);
-  Event Content();
+  Event Text();
+  Event MixedText(const char* p);
+  enum class Fault {
+    kNoTag,
+    kUnended,
+    kBadTag,
+    kNoValue,
+    kNoQuotes,
+    kLessThan,
+    kTwice,
+    kManyAttributes,
+    kDeep,
+  };
+  // Fail() with the cause of `fault`, of the element or attribute `name`.
+  Event TagFault(Fault fault, const char* where, std::string_view name);
   Event StartTag();
   Event EndTag();
   // Each passes over what starts at `p` and moves `p` past it; false, with
@@ -109,16 +123,19 @@ class XmlReader {
   const char* at_;  // Where the event or the fault is.
 
   std::vector<std::string_view> open_;  // The names of the open elements.
-  bool close_ = false;   // The last event ended the innermost element.
-  bool empty_ = false;   // The last start tag was of an empty element.
-  bool started_ = false;
+  enum class State {
+    kProlog,    // Nothing read yet.
+    kContent,   // Inside the root element.
+    kEmptyEnd,  // The end of the empty element just begun comes next.
+    kDone,      // done_ was returned, and is returned again.
+  } state_ = State::kProlog;
+  bool close_ = false;  // The last event ended the innermost element.
   std::string_view name_;
   std::vector<Attribute> attributes_;
   size_t attribute_count_ = 0;
   std::string_view text_;
   std::string buffer_;   // The text, when it is not one piece as written.
   Event done_ = kEnd;    // kEnd or kError, once reached.
-  bool finished_ = false;
   Problem problem_ = Problem::kNone;
   std::string cause_;
 };
