@@ -43,7 +43,8 @@ std::string CellName(int column, int row) {
 void AppendCellText(std::string_view bytes, std::string& xml) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char u = static_cast<unsigned char>(bytes[i]);
-    if (u < 0x20 || u == 0x7F || (u == '_' && EscapedAt(bytes.substr(i)) >= 0)) {
+    if ((u < 0x20 && u != '\t' && u != '\n') ||
+        (u == '_' && EscapedAt(bytes.substr(i)) >= 0)) {
       xml += "_x00";
       xml += kHexDigits[u >> 4];
       xml += kHexDigits[u & 15];
@@ -61,6 +62,11 @@ void AppendCellText(std::string_view bytes, std::string& xml) {
       xml += static_cast<char>(0x80 | (u & 0x3F));
     }
   }
+}
+
+bool HasOuterSpace(std::string_view bytes) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  return !bytes.empty() && (space(bytes.front()) || space(bytes.back()));
 }
 
 char32_t CellBytes(std::string_view text, std::string& bytes) {

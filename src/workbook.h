@@ -42,6 +42,7 @@ inline constexpr char kWorkbookPart[] = "xl/workbook.xml";
 inline constexpr char kWorkbookRelationsPart[] = "xl/_rels/workbook.xml.rels";
 inline constexpr char kStylesPart[] = "xl/styles.xml";
 inline constexpr char kWorksheetPart[] = "xl/worksheets/sheet1.xml";
+inline constexpr char kSharedTextsPart[] = "xl/sharedStrings.xml";
 
 // The cell formats of the export's styles part, by index.
 inline constexpr int kTextStyle = 1;    // Text (@), open for editing.
@@ -49,10 +50,17 @@ inline constexpr int kNumberStyle = 2;  // A number, shaded and locked.
 inline constexpr int kHeaderStyle = 3;  // Bold text, locked.
 
 // Appends `bytes` as the text of a cell, escaped for XML: each byte as the
-// character of its number in UTF-8, a control character as _xHHHH_ (and
-// an '_' that would read as the start of one as _x005F_), and '<', '&',
-// '>' as entities.
+// character of its number in UTF-8; a control character that XML cannot
+// hold (all below 0x20 but TAB and LF, so CR too) as _xHHHH_, as
+// spreadsheet programs write it, and an '_' that would read as the start of
+// one as _x005F_; '<', '&', '>' as entities. DEL and the C1 characters are
+// characters XML holds, and every reader reads them alike: they stay as
+// they are.
 void AppendCellText(std::string_view bytes, std::string& xml);
+
+// Whether XML would take `bytes` for white space at either end, which a
+// text keeps only with xml:space="preserve".
+bool HasOuterSpace(std::string_view bytes);
 
 // The bytes of a cell's text as XML gave it (UTF-8, entities resolved):
 // each character of U+0000 to U+00FF as the byte of its number, _xHHHH_

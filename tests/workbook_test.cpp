@@ -105,11 +105,16 @@ TEST(WorkbookTest, CellTextKeepsEveryByte) {
   all += "_x0041_ _x00_ _";
   std::string xml;
   AppendCellText(all, xml);
-  // Controls are escaped, the rest is UTF-8 that XML can hold.
+  // Controls XML cannot hold are escaped, CR too; TAB, LF, DEL and the rest
+  // are UTF-8 that XML holds.
   EXPECT_NE(xml.find("_x0000__x0001_"), std::string::npos);
+  EXPECT_NE(xml.find("_x0008_\t\n_x000B__x000C__x000D_"), std::string::npos);
   EXPECT_NE(xml.find("&lt;=&gt;"), std::string::npos);
+  EXPECT_NE(xml.find("~\x7F\xC2\x80\xC2\x81"), std::string::npos);
   EXPECT_NE(xml.find("_x005F_x0041_"), std::string::npos);
-  for (char c : xml) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+  for (char c : xml) {
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n');
+  }
   // The XML parser resolves the entities; the cell's bytes are the rest.
   std::string text = xml;
   for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"},
@@ -152,7 +157,17 @@ TEST(WorkbookTest, ExportReadsBackAsTheCsvExportDoes) {
   EXPECT_TRUE(sheet.notes.empty());
   EXPECT_EQ(sheet.numbers.front(), 2);
   EXPECT_EQ(sheet.numbers.back(), 513);
-  EXPECT_EQ(FieldsOf(sheet), FieldsOf(ReadCsv(CsvOf(db))));
+  // But that a label's NULs at its end are not written: the import pads a
+  // label with them.
+  std::vector<std::string> csv_fields = FieldsOf(ReadCsv(CsvOf(db)));
+  for (size_t i = 0; i < csv_fields.size(); ++i) {
+    const size_t column = i % kFieldsPerLine;
+    if (column == kLabel1Column || column == kLabel2Column) {
+      std::string& label = csv_fields[i];
+      while (!label.empty() && label.back() == '\0') label.pop_back();
+    }
+  }
+  EXPECT_EQ(FieldsOf(sheet), csv_fields);
   EXPECT_EQ(Imported(sheet), db);
 }
 
@@ -516,7 +531,7 @@ TEST(WorkbookTest, PatchedExportTellsWhatWPassesOver) {
                                   "</row><row r=\"601\"><c r=\"P601\"><v>7"
                                   "</v></c><c r=\"Q601\"><f>1+1</f></c></row>"
                                   "<row r=\"602\"><c r=\"M602\" t=\"s\">"
-                                  "<v>0</v></c></row>");
+                                  "<v>99999</v></c></row>");
                      }),
        {"STATIONS.xlsx:600: warning: cell N600 holds a value right of column "
         "L in a row without a station; W reads only columns A to L",
