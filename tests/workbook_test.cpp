@@ -8,12 +8,15 @@
 
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "csvreader.h"
 #include "findings.h"
+#include "placement.h"
+#include "useridcheck.h"
 #include "fixtures.h"
 #include "readstationsdb.h"
 #include "readworkbook.h"
@@ -564,6 +567,244 @@ TEST(WorkbookTest, PatchedExportTellsWhatWPassesOver) {
     }
     EXPECT_EQ(shown, c.findings) << c.what;
   }
+}
+
+// A text as typed into a cell, in UTF-8, spelt as XML in one of the ways
+// spreadsheet programs and editors spell it, each its own code here, apart
+// from the export's.
+std::string Spelt(const std::string& typed_text, int way) {
+  // The format's own escape first: an '_' that would begin one as _x005F_.
+  std::string typed;
+  for (size_t i = 0; i < typed_text.size(); ++i) {
+    typed += typed_text.compare(i, 2, "_x") == 0 ? "_x005F_" : typed_text.substr(i, 1);
+  }
+  // Character data: XML's own characters as entities, CR by reference
+  // (as written it would be a line end).
+  const auto data = [](const std::string& text) {
+    std::string xml;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '&') {
+        xml += "&amp;";
+      } else if (c == '<') {
+        xml += "&lt;";
+      } else if (c == '>') {
+        xml += "&gt;";
+      } else if (c == '\r') {
+        xml += "&#13;";
+      } else {
+        xml += c;
+      }
+    }
+    return xml;
+  };
+  const auto t = [&](const std::string& text, bool preserve) {
+    return std::string(preserve ? "<t xml:space=\"preserve\">" : "<t>") +
+           data(text) + "</t>";
+  };
+  const bool spaces = !typed.empty() && (typed.front() == ' ' || typed.back() == ' ');
+  const bool has_cr = typed.find('\r') != std::string::npos;
+  switch (way) {
+    case 0:  // As the export spells it.
+      return t(typed, spaces);
+    case 1:  // Without xml:space, which no reader needs.
+      return t(typed, false);
+    case 2: {  // In rich-text runs, split in the middle.
+      size_t half = typed.size() / 2;
+      while (half > 0 && (typed[half] & 0xC0) == 0x80) --half;
+      return "<r><rPr><b/></rPr>" + t(typed.substr(0, half), true) +
+             "</r><r>" + t(typed.substr(half), true) + "</r>";
+    }
+    case 3:  // In CDATA, unless a CR in it would end a line.
+      if (has_cr || typed.find("]]>") != std::string::npos) return t(typed, true);
+      return "<t><![CDATA[" + typed + "]]></t>";
+    case 4: {  // A comment and a processing instruction in the middle.
+      const std::string xml = t(typed, spaces);
+      const size_t middle = xml.find('>') + 1;
+      return xml.substr(0, middle) + "<!-- typed -->" + xml.substr(middle, 0) +
+             "<?pi x?>" + xml.substr(middle);
+    }
+    case 5: {  // Every character by reference.
+      std::string xml = "<t>";
+      for (size_t i = 0; i < typed.size();) {
+        const unsigned char b = static_cast<unsigned char>(typed[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        for (int k = 1; k < n; ++k) c = c << 6 | (typed[i + k] & 0x3F);
+        xml += "&#" + std::to_string(c) + ";";
+        i += static_cast<size_t>(n);
+      }
+      return xml + "</t>";
+    }
+    default: {  // A line end written as CR LF, as Windows editors do.
+      std::string xml = t(typed, spaces);
+      for (size_t at = 0; (at = xml.find('\n', at)) != std::string::npos;
+           at += 2) {
+        xml.insert(at, "\r");
+      }
+      return xml;
+    }
+  }
+}
+
+// Whether `record` holds in `column` exactly `typed` (ISO-8859-1 bytes), but
+// for the padding of a short UserId, the blank label token and letters in
+// any order and case.
+bool StoredAsTyped(int column, const std::string& typed,
+                   const StationRecord& record) {
+  switch (column) {
+    case kUserIdColumn: {
+      if (typed.empty() || typed.size() > static_cast<size_t>(kUserIdSize)) {
+        return false;
+      }
+      std::string id = typed;
+      id.insert(0, kUserIdSize - id.size(), '0');
+      return id == std::string(record.UserId, kUserIdSize);
+    }
+    case kLabel1Column:
+    case kLabel2Column: {
+      std::string label = typed == kLabelBlankToken
+                              ? std::string(kLabelSize, ' ')
+                              : typed;
+      if (label.size() > static_cast<size_t>(kLabelSize)) return false;
+      label.resize(kLabelSize, '\0');
+      return label == std::string(column == kLabel1Column ? record.Label1
+                                                          : record.Label2,
+                                  kLabelSize);
+    }
+    case kBed1Column:
+    case kBed2Column:
+      return typed ==
+             std::string(1, (column == kBed1Column ? record.Bed1 : record.Bed2)[0]);
+    case kOnLineColumn:
+      return typed == TokenOf(kOnLineTokens, record.OnLine);
+    case kPriorityColumn:
+      return typed == TokenOf(kPriorityTokens, record.Priority);
+    case kPrivacyColumn:
+      return typed == TokenOf(kPrivacyTokens, record.Privacy);
+    case kPagingColumn:
+      return typed == TokenOf(kPagingTokens, record.PagingEnabled);
+    default: {
+      uint16_t letters = 0;
+      for (char c : typed) {
+        if (LetterBit(c) == 0) return false;
+        letters |= LetterBit(c);
+      }
+      return letters == record.LetterMask;
+    }
+  }
+}
+
+// check's promise on workbooks: a cell of the sample's export retyped, in
+// any way XML spells a text; check says nothing if and only if W stores
+// exactly the text typed (and every other station as it was), and the
+// reader reads the text XML says, whatever the spelling.
+TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
+  // Texts typed into a column: (column, typed as UTF-8).
+  const std::vector<std::pair<int, std::string>> typings = {
+      {kUserIdColumn, "12"},        {kUserIdColumn, "0012"},
+      {kUserIdColumn, "8101"},      {kUserIdColumn, "abcd"},
+      {kUserIdColumn, "ABCDE"},     {kUserIdColumn, " 12"},
+      {kUserIdColumn, "1_x0"},      {kLabel1Column, "WARD 7"},
+      {kLabel1Column, "  WARD"},    {kLabel1Column, "WARD  "},
+      {kLabel1Column, std::string(16, ' ')},
+      {kLabel2Column, "   "},       {kLabel2Column, "16CharLabelBlank"},
+      {kLabel2Column, std::string(20, 'x')},
+      {kLabel1Column, "Z\xC3\xBCrich"},
+      {kLabel1Column, "A\nB"},      {kLabel1Column, "A\rB"},
+      {kLabel2Column, "A\tB"},      {kLabel2Column, "\x7F\xC2\x85"},
+      {kLabel2Column, "A&B<C>]]>"}, {kLabel1Column, "_x0041_ ok"},
+      {kLabel1Column, "\xE5\x8C\x97 WING"},
+      {kLabel2Column, ""},          {kBed1Column, "A"},
+      {kBed1Column, "AB"},          {kBed2Column, "1"},
+      {kBed2Column, " "},           {kOnLineColumn, "online"},
+      {kOnLineColumn, "offline"},   {kOnLineColumn, "Online"},
+      {kOnLineColumn, "online "},   {kPriorityColumn, "priority"},
+      {kPriorityColumn, "pers attn"},
+      {kPrivacyColumn, "private"},  {kPagingColumn, "paging disabled"},
+      {kLetterColumn, "ACP"},       {kLetterColumn, "acp"},
+      {kLetterColumn, "   "},       {kLetterColumn, "AXP"},
+      {kLetterColumn, "A C"},       {kLetterColumn, ""},
+  };
+  constexpr int kWays = 7;
+  // The export's parts, and the spelling of a cell of row `row`.
+  const std::string db = SampleFile("STATIONS.DB");
+  const std::string exported = WorkbookOf(db);
+  std::mt19937 random(20261216);
+  int clean = 0, surprises = 0, cases = 0;
+  for (const auto& [column, typed] : typings) {
+    for (int way = 0; way < kWays; ++way) {
+      ++cases;
+      const int row = 2 + static_cast<int>(random() % kRecordCount);
+      const std::string reference = CellName(column, row);
+      const std::string cell = "<c r=\"" + reference +
+                               "\" s=\"1\" t=\"inlineStr\"><is>" +
+                               Spelt(typed, way) + "</is></c>";
+      ZipReader zip;
+      ASSERT_TRUE(zip.Open(exported));
+      std::vector<std::pair<std::string, std::string>> parts;
+      for (const ZipPart& part : zip.parts()) {
+        std::string bytes;
+        ASSERT_TRUE(zip.Extract(part.name, kMaxPartSize, bytes));
+        if (part.name == kWorksheetPart) {
+          const size_t start = bytes.find("<c r=\"" + reference + "\"");
+          const size_t tag_end = bytes.find('>', start);
+          const size_t end = bytes[tag_end - 1] == '/'
+                                 ? tag_end + 1
+                                 : bytes.find("</c>", start) + 4;
+          bytes.replace(start, end - start, cell);
+        }
+        parts.push_back({part.name, bytes});
+      }
+      Sheet sheet = ReadWorkbook(ZipOf(parts));
+      ASSERT_EQ(sheet.refusal, "") << reference << " " << way;
+      // The bytes typed: each character of U+0000 to U+00FF as the byte of
+      // its number, any other as '?'.
+      std::string bytes;
+      bool lost = false;
+      for (size_t i = 0; i < typed.size();) {
+        const unsigned char b = static_cast<unsigned char>(typed[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) << 6 | (typed[i + 1] & 0x3F) : 0x100;
+        lost = lost || c > 0xFF;
+        bytes += c > 0xFF ? '?' : static_cast<char>(c);
+        i += n;
+      }
+      const int line = row - 2;
+      EXPECT_EQ(sheet.lines[line].fields[column].text,
+                bytes.substr(0, kMaxFieldLength))
+          << "way " << way << " of " << Quoted(typed);
+      const bool check_clean = SheetFindings(sheet).empty();
+      clean += check_clean;
+      // W refuses a sheet of duplicates, and stores nothing then.
+      const Placement placement = PlaceLines(sheet);
+      const bool refused = !UserIdCheck(sheet, placement).done();
+      std::string imported;
+      SilentImportReport silent;
+      ImportStations(sheet, placement, imported, silent);
+      StationRecord record;
+      std::memcpy(static_cast<void*>(&record),
+                  imported.data() + size_t{kRecordSize} * line, kRecordSize);
+      const bool others_kept =
+          imported.substr(0, size_t{kRecordSize} * line) ==
+              db.substr(0, size_t{kRecordSize} * line) &&
+          imported.substr(size_t{kRecordSize} * (line + 1)) ==
+              db.substr(size_t{kRecordSize} * (line + 1));
+      const bool as_typed = !lost && !refused && others_kept &&
+                            StoredAsTyped(column, bytes, record);
+      if (check_clean != as_typed) {
+        ++surprises;
+        ADD_FAILURE() << (check_clean ? "check passed " : "check warned of ")
+                      << Quoted(bytes) << " in " << reference << " (way "
+                      << way << "), which W stores "
+                      << (as_typed ? "as typed" : "otherwise");
+      }
+    }
+  }
+  std::cout << cases << " retyped cells: " << clean << " clean by check, "
+            << surprises << " surprises\n";
+  EXPECT_EQ(surprises, 0);
+  EXPECT_GT(clean, cases / 4);  // Enough clean ones to judge.
 }
 
 TEST(WorkbookTest, FindingsNameRowsAndCells) {
