@@ -339,4 +339,28 @@ TEST(WorkbookToolTest, OtherProgramsReadTheTextsOfTheCsvSheet) {
   if (checked == 0) GTEST_SKIP() << "none of the other programs is installed";
 }
 
+// check's promise on workbooks saved by openpyxl after a cell is retyped
+// (tests/openpyxl_promise.py): check exits 0 exactly when the import stores
+// the text typed.
+TEST(WorkbookToolTest, CheckIsCleanExactlyWhenWStoresWhatOpenpyxlSaved) {
+  if (ToolIsWindows()) GTEST_SKIP() << "openpyxl is Linux's";
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "openpyxl is not installed for /usr/bin/python3 (Debian "
+                    "package python3-openpyxl)";
+  }
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+  int status = 0;
+  const std::string out = Output(
+      {"/usr/bin/python3",
+       std::string(STATIONEDIT_SOURCE_DIR) + "/tests/openpyxl_promise.py",
+       ToolCommand().front(), dir.path()},
+      status);
+  const std::string summary = out.substr(out.rfind('\n', out.size() - 2) + 1);
+  EXPECT_NE(summary.find("cells retyped by openpyxl"), std::string::npos)
+      << out;
+  EXPECT_EQ(summary.substr(summary.rfind(',')), ", 0 surprises\n") << out;
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
