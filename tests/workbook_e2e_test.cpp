@@ -214,6 +214,35 @@ TEST(WorkbookToolTest, ForeignOrHostileFilesStopWithTheirCause) {
   }
 }
 
+TEST(WorkbookToolTest, WorkbookThatIsAPipeOrADeviceIsNotRead) {
+  // A FIFO and a device node are no files Windows has in a folder.
+  if (ToolIsWindows()) GTEST_SKIP() << "no FIFO or device in a Windows folder";
+  for (const bool fifo : {true, false}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", "old");
+    const std::string workbook = dir.PathOf("STATIONS.xlsx");
+    if (fifo) {
+      ASSERT_EQ(mkfifo(workbook.c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(symlink("/dev/zero", workbook.c_str()), 0);
+    }
+    ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+    EXPECT_EQ(run.out,
+              "STATIONS.xlsx: error: could not read STATIONS.xlsx file: "
+              "STATIONS.xlsx is not a plain file (a device, a pipe or a loop "
+              "of links): move it away, then try again.\n"
+              "STATIONS.xlsx: 1 error, 0 warnings\n")
+        << fifo;
+    EXPECT_EQ(run.exit_code, 2) << fifo;
+    run = Command(dir, {"import", "STATIONS.xlsx"});
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "ERROR could not read STATIONS.xlsx file!")
+        << fifo;
+    EXPECT_EQ(run.exit_code, 1) << fifo;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), "old") << fifo;
+  }
+}
+
 TEST(WorkbookToolTest, WorkbookTooLargeIsNotReadAtAll) {
   ScratchDir dir;
   dir.Write("STATIONS.xlsx", "PK\x03\x04" + std::string(3 << 20, 'x'));
