@@ -534,13 +534,18 @@ class CellReader {
     if (c.has_formula) {
       kind = "formula";
       note = "is a formula (" + c.formula + "); W reads the value it last "
-             "showed";
+             "showed";  // Named below, once it is read.
     }
     if (string && !shared) {
       read = CellBytes(text, end_, kMaxFieldLength);
     } else if (!shared) {
       read.length = text.size();
       std::memcpy(end_, text.data(), std::min(text.size(), kMaxFieldLength));
+    }
+    if (c.has_formula) {
+      note += ", " +
+              Quoted(std::string_view(end_, std::min(read.length,
+                                                     kMaxFieldLength)));
     }
     if (!note.empty()) row.notes.push_back({0, column, kind, note});
     if (read.lost != 0) {

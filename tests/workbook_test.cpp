@@ -245,6 +245,9 @@ TEST(WorkbookTest, ReadsWhatSpreadsheetProgramsSave) {
   EXPECT_EQ(sheet.notes[0].kind, "formula");
   EXPECT_EQ(FieldName(sheet, sheet.notes[0].line, sheet.notes[0].column, ""),
             "OnLine (H2)");
+  // The note names the value that W reads.
+  EXPECT_EQ(sheet.notes[0].text.substr(sheet.notes[0].text.rfind(", ")),
+            ", \"online\"");
 }
 
 TEST(WorkbookTest, RowsAreFoundAmongCommentsAndQuotedBrackets) {
