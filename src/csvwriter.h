@@ -5,6 +5,7 @@
 #define STATIONEDIT_CSVWRITER_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ inline constexpr size_t kMaxLineSize = 256;
 // CR LF at its end. Returns the end of what it wrote.
 char* RenderLine(const StationRecord& record, char* out);
 
+// At most kRecordCount stations.
 class CsvWriter : public SheetWriter {
  public:
   CsvWriter();
@@ -27,8 +29,9 @@ class CsvWriter : public SheetWriter {
   std::string Finish() override;
 
  private:
-  std::string csv_;
-  size_t size_ = 0;
+  std::unique_ptr<char[]> csv_;  // Room for kRecordCount lines.
+  char* end_;
+  int lines_ = 0;
 };
 
 #endif  // STATIONEDIT_CSVWRITER_H_

@@ -61,7 +61,13 @@ void SetDefaultUserId(int index, char (&user_id)[kUserIdSize + 1]) {
 // default.
 void SetUserId(const SheetField& field, int index, StationRecord& record,
                ImportReport& report) {
-  const std::string_view typed = UpToNul(field.text.substr(0, kUserIdSize));
+  // The first four characters before a NUL: a loop, as short as they are.
+  size_t size = 0;
+  while (size < kUserIdSize && size < field.text.size() &&
+         field.text[size] != '\0') {
+    ++size;
+  }
+  const std::string_view typed = field.text.substr(0, size);
   char id[kUserIdSize] = {};
   if (!typed.empty()) {
     const size_t pad = kUserIdSize - typed.size();

@@ -45,20 +45,89 @@ Placement PlaceLines(const Sheet& sheet) {
   return placement;
 }
 
+PlaceProblems FindPlaceProblems(const Sheet& sheet) {
+  PlaceProblems problems;
+  std::vector<int> first_line(kRecordCount, -1);
+  for (int k = 0; k < kRecordCount; ++k) {
+    if (!sheet.lines[k].present) continue;
+    const int station = NamedStation(sheet.lines[k]);
+    if (station < 0) return problems;
+    if (first_line[station] < 0) {
+      first_line[station] = k;
+    } else if (first_line[station] >= 0 &&
+               std::none_of(problems.twice.begin(), problems.twice.end(),
+                            [station](const StationNamedTwice& t) {
+                              return t.station == station;
+                            })) {
+      problems.twice.push_back({station, first_line[station], k});
+    }
+  }
+  problems.each_line_names_a_station = true;
+  std::sort(problems.twice.begin(), problems.twice.end(),
+            [](const StationNamedTwice& a, const StationNamedTwice& b) {
+              return a.station < b.station;
+            });
+  for (int station = 0; station < kRecordCount; ++station) {
+    if (first_line[station] < 0) problems.missing.push_back(station);
+  }
+  return problems;
+}
+
+std::string StationName(int station) {
+  return "port " + std::to_string(PortOf(station) + 1) + ", position " +
+         std::to_string(PositionOf(station));
+}
+
+std::string NamedTwiceText(const Sheet& sheet, const StationNamedTwice& twice) {
+  return StationName(twice.station) + " is in " +
+         std::string(sheet.names.line) + "s " + std::to_string(NumberOf(sheet, twice.first_line)) + " and " +
+         std::to_string(NumberOf(sheet, twice.second_line));
+}
+
+std::string MissingText(const Sheet& sheet, int station) {
+  return "no " + std::string(sheet.names.line) + " for " + StationName(station);
+}
+
 Status RefusedPlace(const Sheet& sheet, int line) {
-  const SheetLine& l = sheet.lines[line];
   const PlaceNames& names = sheet.names;
+  const std::string word(names.line);
+  const PlaceProblems problems = FindPlaceProblems(sheet);
+  if (problems.each_line_names_a_station && !problems.twice.empty()) {
+    const std::string more =
+        problems.twice.size() > 1
+            ? " (and " + std::to_string(problems.twice.size() - 1) +
+                  " more stations given twice)"
+            : "";
+    return Status::Stop(
+        {"ERROR " + NamedTwiceText(sheet, problems.twice.front()) + " of " +
+             sheet.file + more,
+         "Remove the " + word + " given twice, or export afresh with R and " +
+             "make the edit again, then try again.",
+         std::string(kExitingLine)});
+  }
+  if (problems.each_line_names_a_station && !problems.missing.empty()) {
+    const std::string more =
+        problems.missing.size() > 1
+            ? " (and " + std::to_string(problems.missing.size() - 1) +
+                  " more stations missing)"
+            : "";
+    return Status::Stop(
+        {"ERROR " + MissingText(sheet, problems.missing.front()) + " in " +
+             sheet.file + more,
+         "Put the deleted or cleared " + word + " back, or export afresh " +
+             "with R and make the edit again, then try again.",
+         std::string(kExitingLine)});
+  }
+  const SheetLine& l = sheet.lines[line];
   return Status::Stop(
-      {"ERROR " + std::string(names.line) + " " +
-           std::to_string(NumberOf(sheet, line)) + " of " + sheet.file +
-           " names port \"" + std::string(UpToNul(l.fields[kPortColumn].text)) +
+      {"ERROR " + word + " " + std::to_string(NumberOf(sheet, line)) + " of " +
+           sheet.file + " names port \"" +
+           std::string(UpToNul(l.fields[kPortColumn].text)) +
            "\", position \"" +
            std::string(UpToNul(l.fields[kPositionColumn].text)) +
-           "\", but it is the station on port " +
-           std::to_string(PortOf(line) + 1) + ", position " +
-           std::to_string(PositionOf(line)),
-       "Put the " + std::string(names.lines) + " in the order of " +
-           std::string(names.place_columns) + ", remove any added " +
-           std::string(names.line) + ", and try again.",
+           "\", but it is the station on " + StationName(line),
+       "Put back in " + std::string(names.place_columns) +
+           " the port and position that R wrote there, remove any added " +
+           word + ", and try again.",
        std::string(kExitingLine)});
 }

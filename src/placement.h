@@ -8,6 +8,9 @@
 #ifndef STATIONEDIT_PLACEMENT_H_
 #define STATIONEDIT_PLACEMENT_H_
 
+#include <string>
+#include <vector>
+
 #include "sheet.h"
 #include "status.h"
 
@@ -19,7 +22,32 @@ struct Placement {
 };
 Placement PlaceLines(const Sheet& sheet);
 
-// The stop of W for a sheet whose line `line` (from 0) is not in its place.
+// Where every present line of a sheet names a station (as when a row was
+// deleted, cleared or copied in a sorted or unsorted sheet), what is amiss:
+// the stations that two lines name (with the first two of them, by line),
+// and the stations that no line names, each in station order.
+struct StationNamedTwice {
+  int station, first_line, second_line;
+};
+struct PlaceProblems {
+  bool each_line_names_a_station = false;
+  std::vector<StationNamedTwice> twice;
+  std::vector<int> missing;
+};
+PlaceProblems FindPlaceProblems(const Sheet& sheet);
+
+// "port 1, position 18": a station as a person names it.
+std::string StationName(int station);
+
+// What a message says of a station that two lines name, and of one that no
+// line names, in the words of the sheet's file: "port 1, position 8 is in
+// rows 10 and 11", "no row for port 1, position 18".
+std::string NamedTwiceText(const Sheet& sheet, const StationNamedTwice& twice);
+std::string MissingText(const Sheet& sheet, int station);
+
+// The stop of W for a sheet whose line `line` (from 0) is not in its place:
+// a station given twice or missing where each line names one, and the way
+// back to a whole sheet; otherwise the line and the station it names.
 Status RefusedPlace(const Sheet& sheet, int line);
 
 #endif  // STATIONEDIT_PLACEMENT_H_

@@ -32,7 +32,7 @@ const PlaceNames kRowNames = {
     .record = "row",
     .stop_names_file = true,
     .cell = CellName,
-    .import_tells_notes = true,
+    .import_tells_warnings = true,
     .first_number = kFirstStationRow,
 };
 

@@ -3,6 +3,7 @@
 
 #include "sheet.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "text.h"
@@ -57,6 +58,34 @@ std::string NoteText(const Sheet& sheet, const CellNote& note) {
          " " + note.text;
 }
 
+std::string_view WhatCsvCannotCarry(std::string_view label) {
+  // Most labels hold none of the three: sixteen bytes a step tell.
+  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+  bool any = false;
+  size_t i = 0;
+  for (; !any && i + 16 <= label.size(); i += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, label.data() + i, sizeof bytes);
+    const Bytes16 hits = (bytes == (Bytes16{} + '\n')) |
+                         (bytes == (Bytes16{} + '\r')) |
+                         (bytes == (Bytes16{} + ','));
+    uint64_t low, high;
+    std::memcpy(&low, &hits, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
+    any = (low | high) != 0;
+  }
+  for (; !any && i < label.size(); ++i) {
+    any = label[i] == '\n' || label[i] == '\r' || label[i] == ',';
+  }
+  if (!any) return "";
+  for (char c : label) {
+    if (c == '\n') return "a line break";
+    if (c == '\r') return "a carriage return";
+    if (c == ',') return "a comma";
+  }
+  return "";
+}
+
 namespace {
 
 char* Put(char* out, std::string_view text) {
@@ -84,9 +113,7 @@ char* PutLabel(char* out, const char (&label)[kLabelSize + 1]) {
 
 }  // namespace
 
-std::string_view RenderField(const StationRecord& r, int column,
-                             char (&field)[kMaxFieldSize]) {
-  char* out = field;
+char* PutField(const StationRecord& r, int column, char* out) {
   switch (column) {
     case kPortColumn:
       out = PutNumber(out, r.Port + 1u);
@@ -127,7 +154,13 @@ std::string_view RenderField(const StationRecord& r, int column,
       }
       break;
   }
-  return std::string_view(field, static_cast<size_t>(out - field));
+  return out;
+}
+
+std::string_view RenderField(const StationRecord& record, int column,
+                             char (&field)[kMaxFieldSize]) {
+  return std::string_view(
+      field, static_cast<size_t>(PutField(record, column, field) - field));
 }
 
 std::string Quoted(std::string_view bytes) {

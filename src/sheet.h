@@ -100,9 +100,9 @@ int PlaceNumber(std::string_view text);
 // Whether columns 1 and 2 of `line` are empty or name station `index`.
 bool InOwnPlace(const SheetLine& line, int index);
 
-// What the reader of a file has to say of a field, a line or the whole
-// sheet, beside its text: a cell that is not text as typed, a field that
-// the file's format made another, a file of another kind.
+// What the reader of a file has to say of a field or a line, beside its
+// text: a cell that is not text as typed, a field that the file's format
+// made other than typed.
 struct CellNote {
   // The line, counted from 0; -1 for a place that is no line (a
   // workbook's row that holds no station, the file as a whole).
@@ -112,9 +112,6 @@ struct CellNote {
   // What follows the field's name in a message; for a line or a place that
   // is no line, all of it.
   std::string text;
-  // The sheet as a whole is not what it seems (another format, a header
-  // line): this note is the one thing to tell of it.
-  bool whole_sheet = false;
   // Of a place that is no line: the number its file gives it, or 0 for
   // the file as a whole.
   int number = 0;
@@ -133,8 +130,9 @@ struct PlaceNames {
   // The cell of `column` (from 0) in the line numbered `number`, "C14",
   // where the file names its cells; where not, a field is named in words.
   std::string (*cell)(int column, int number) = nullptr;
-  // Whether the import tells the reader's notes before it writes.
-  bool import_tells_notes = false;
+  // Whether the import tells what check warns of, in these words, before
+  // it writes, in place of the field messages that count records from 0.
+  bool import_tells_warnings = false;
   // The number of the first line where the reader numbered none.
   int first_number = 1;
 };
@@ -154,7 +152,9 @@ struct Sheet {
   // The number a person sees of each present line, as its file shows it
   // (a workbook's row); none where line k is simply number k + 1.
   std::vector<int> numbers;
-  std::string refusal;  // Why the file is no sheet of stations at all.
+  // Why the file is no sheet of stations at all (another kind of file, or
+  // a sheet W would misread as a whole), and what to do.
+  std::string refusal;
   std::vector<CellNote> notes;
 };
 
@@ -176,8 +176,17 @@ std::string FieldName(const Sheet& sheet, int line, int column,
 // a line.
 std::string NoteText(const Sheet& sheet, const CellNote& note);
 
+// What STATIONS.csv cannot carry in a label, which a workbook's cell can:
+// "a line break", "a carriage return" or "a comma" (the CSV file ends its
+// lines and fields at them), or "" for a label it carries as it is.
+std::string_view WhatCsvCannotCarry(std::string_view label);
+
 // The longest field RenderField() writes.
 inline constexpr size_t kMaxFieldSize = 32;
+
+// Writes the text of one field of the station (see RenderField()) to `out`,
+// which has room for kMaxFieldSize bytes, and returns the end of it.
+char* PutField(const StationRecord& record, int column, char* out);
 
 // The text of one field of the station as every sheet shows it: the port
 // and position in decimal, the character fields' bytes as they are (a label

@@ -41,7 +41,7 @@ ReadResult LoadSheet(const std::string& name, Sheet& sheet, FileProblem* why) {
   } else {
     std::unique_ptr<ByteSource> in = OpenInput(name, why);
     if (in == nullptr) return ReadResult::kCannotOpen;
-    sheet = ReadCsv(*in);
+    sheet = ReadCsv(*in, name);
   }
   sheet.file = name;
   return sheet.read_error ? ReadResult::kCannotRead : ReadResult::kRead;

@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "files.h"
+#include "findings.h"
 #include "placement.h"
 #include "sheetfile.h"
 #include "useridcheck.h"
@@ -17,6 +18,7 @@
 void ConsoleImportReport::Defaulted(int index, DefaultedField field,
                                     std::string_view /*typed*/,
                                     std::string_view replacement) {
+  if (!field_messages_) return;
   const FieldMessage& message = MessageOf(field);
   console_ << message.start << index << message.end;
   if (field == DefaultedField::kUserId) console_ << replacement;
@@ -60,18 +62,30 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   if (problem != FileProblem::kNone) {
     return CannotReplace(kDatabaseFile, problem);
   }
-  // What the reader could not take as typed, such as a character the
-  // table cannot hold in a workbook, is told before anything is written.
-  // Each line is one write: a console shows it whole.
-  for (const CellNote& note : sheet.notes) {
-    if (!sheet.names.import_tells_notes) break;
-    const int number = NumberOf(sheet, note);
-    const std::string place =
-        number > 0
-            ? " " + std::string(sheet.names.line) + " " + std::to_string(number)
-            : "";
-    console << "WARNING " + sheet_file + place + ": " + NoteText(sheet, note)
-            << std::endl;
+  // Where the sheet's file names its places in its own words (a
+  // workbook's rows and cells), everything that check warns of is told
+  // before anything is written, in those words, and the field messages
+  // with record numbers are not. Each line is one write: a console shows
+  // it whole.
+  const bool own_words = sheet.names.import_tells_warnings;
+  if (own_words) {
+    // The database it replaces shows which stations would take the values
+    // of another.
+    std::string old_db;
+    if (ReadFilePrefix(kDatabaseFile, old_db, kDatabaseSize) !=
+        ReadResult::kRead) {
+      old_db.clear();
+    }
+    for (const Finding& finding : SheetFindings(sheet, old_db)) {
+      if (finding.error) continue;
+      console << "WARNING " + sheet_file +
+                     (finding.line > 0 ? " " + std::string(sheet.names.line) +
+                                             " " +
+                                             std::to_string(finding.line)
+                                       : std::string()) +
+                     ": " + finding.text
+              << std::endl;
+    }
   }
   console << "Wiping the pre-existing binary file." << std::endl << std::endl;
   console << "Writing records from " + sheet_file +
@@ -79,7 +93,7 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
           << std::endl;
   std::string db;
   db.reserve(kDatabaseSize);
-  ConsoleImportReport report(console);
+  ConsoleImportReport report(console, !own_words);
   ImportStations(sheet, placement, db, report);
   if (!db_file.Commit(db)) return CouldNotWrite(kDatabaseFile);
   return Status::Done();

@@ -13,17 +13,20 @@
 #include "stationrecord.h"
 #include "status.h"
 
-// The import's console: one message line per defaulted field, and a "."
-// after each record, with no line end.
+// The import's console: one message line per defaulted field (where
+// `field_messages`), and a "." after each record, with no line end.
 class ConsoleImportReport : public ImportReport {
  public:
-  explicit ConsoleImportReport(std::ostream& console) : console_(console) {}
+  explicit ConsoleImportReport(std::ostream& console,
+                               bool field_messages = true)
+      : console_(console), field_messages_(field_messages) {}
   void Defaulted(int index, DefaultedField field, std::string_view typed,
                  std::string_view replacement) override;
   void RecordDone(int index) override;
 
  private:
   std::ostream& console_;
+  bool field_messages_;
 };
 
 // The 512 records of `sheet`, in station order, appended to `db`: each
