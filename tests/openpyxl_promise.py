@@ -103,7 +103,13 @@ def main():
                        db[(line + 1) * RECORD:] == original[(line + 1) * RECORD:])
         as_typed = (len(db) == len(original) and others_kept and
                     stored_as_typed(column, typed, record))
-        is_clean = check.returncode == 0
+        # A warning that the CSV sheet could not carry the label is for
+        # a later export to CSV, not for this import.
+        findings = [line for line in check.stdout.decode("latin-1").splitlines()
+                    if ": warning: " in line or ": error: " in line]
+        is_clean = check.returncode == 0 or (
+            check.returncode == 1 and all(
+                "which STATIONS.csv cannot carry" in line for line in findings))
         clean += is_clean
         if is_clean != as_typed:
             surprises += 1

@@ -779,7 +779,13 @@ TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
       EXPECT_EQ(sheet.lines[line].fields[column].text,
                 bytes.substr(0, kMaxFieldLength))
           << "way " << way << " of " << Quoted(typed);
-      const bool check_clean = SheetFindings(sheet).empty();
+      // A label that the CSV sheet could not carry is a warning for a later
+      // export to CSV, not for this import.
+      std::vector<Finding> findings = SheetFindings(sheet);
+      std::erase_if(findings, [](const Finding& finding) {
+        return finding.kind == "CSV character";
+      });
+      const bool check_clean = findings.empty();
       clean += check_clean;
       // W refuses a sheet of duplicates, and stores nothing then.
       const Placement placement = PlaceLines(sheet);
