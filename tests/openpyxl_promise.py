@@ -2,8 +2,7 @@
 sample, one cell retyped and saved by openpyxl (which writes its own XML:
 shared texts, its own escapes, no styles of ours), then `check` and
 `import` of the tool. check exits 0 if and only if the import stores
-exactly the text typed and every other station as it was, and nothing that
-an export to STATIONS.csv could not carry.
+exactly the text typed and every other station as it was.
 
   openpyxl_promise.py TOOL FOLDER   (FOLDER holds the sample's STATIONS.DB)
 
@@ -59,10 +58,7 @@ def stored_as_typed(column, typed, record):
         if typed == "16CharLabelBlank":
             raw = b" " * 16
         at = LABEL1 if column == 3 else LABEL2
-        # What an export to STATIONS.csv could not carry is told too.
-        carried = not any(c in raw for c in b"\r\n,")
-        return (carried and len(raw) <= 16 and
-                raw.ljust(16, b"\0") == record[at:at + 16])
+        return len(raw) <= 16 and raw.ljust(16, b"\0") == record[at:at + 16]
     if column in (5, 6):
         at = BED1 if column == 5 else BED2
         return raw == record[at:at + 1]

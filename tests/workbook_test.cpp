@@ -649,8 +649,7 @@ std::string Spelt(const std::string& typed_text, int way) {
 
 // Whether `record` holds in `column` exactly `typed` (ISO-8859-1 bytes), but
 // for the padding of a short UserId, the blank label token and letters in
-// any order and case; and, of a label, what an export to STATIONS.csv can
-// carry too.
+// any order and case.
 bool StoredAsTyped(int column, const std::string& typed,
                    const StationRecord& record) {
   switch (column) {
@@ -667,10 +666,7 @@ bool StoredAsTyped(int column, const std::string& typed,
       std::string label = typed == kLabelBlankToken
                               ? std::string(kLabelSize, ' ')
                               : typed;
-      if (label.size() > static_cast<size_t>(kLabelSize) ||
-          !WhatCsvCannotCarry(label).empty()) {
-        return false;
-      }
+      if (label.size() > static_cast<size_t>(kLabelSize)) return false;
       label.resize(kLabelSize, '\0');
       return label == std::string(column == kLabel1Column ? record.Label1
                                                           : record.Label2,
@@ -701,9 +697,8 @@ bool StoredAsTyped(int column, const std::string& typed,
 
 // check's promise on workbooks: a cell of the sample's export retyped, in
 // any way XML spells a text; check says nothing if and only if W stores
-// exactly the text typed (and every other station as it was, and nothing
-// an export to STATIONS.csv could not carry), and the reader reads the text
-// XML says, whatever the spelling.
+// exactly the text typed (and every other station as it was), and the
+// reader reads the text XML says, whatever the spelling.
 TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
   // Texts typed into a column: (column, typed as UTF-8).
   const std::vector<std::pair<int, std::string>> typings = {
