@@ -247,16 +247,19 @@ SheetEntry StationsSheet(Workbook& book, const std::string& part) {
 class ItemText {
  public:
   explicit ItemText(int depth) : depth_(depth) {}
-  // A start tag of local name `local` at `depth`, inside the item.
-  void Start(int depth, std::string_view local) {
-    if (depth == depth_ + 1 && local == "t") {
+  // A start tag of local name `local` at `depth`, inside the item; true
+  // when it begins a <t> of the item's text, whose text goes to `text`.
+  bool Start(int depth, std::string_view local) {
+    if ((depth == depth_ + 1 || (in_run_ && depth == depth_ + 2)) &&
+        local == "t") {
       text_depth_ = depth;
-    } else if (depth == depth_ + 1 && local == "r") {
-      in_run_ = true;
-    } else if (in_run_ && depth == depth_ + 2 && local == "t") {
-      text_depth_ = depth;
+      return true;
     }
+    if (depth == depth_ + 1 && local == "r") in_run_ = true;
+    return false;
   }
+  // The <t> begun has been read whole, its end included.
+  void TextRead() { text_depth_ = 0; }
   // An end tag at `depth`, inside the item.
   void End(int depth) {
     if (depth == text_depth_) text_depth_ = 0;
@@ -306,7 +309,12 @@ class SharedTexts {
         entries_.push_back({static_cast<uint32_t>(start),
                             static_cast<uint32_t>(read.length), read.lost});
       } else if (in_item && e == XmlReader::kStartTag) {
-        item.Start(xml.depth(), xml.local());
+        std::string_view plain;
+        if (item.Start(xml.depth(), xml.local()) &&
+            xml.xml().PlainElementText(plain)) {
+          text += plain;
+          item.TextRead();
+        }
       } else if (in_item) {
         item.End(xml.depth());
       }
@@ -626,9 +634,7 @@ class RowsReader {
         if (to == nullptr) continue;
         cell_.value_shown = cell_.value_shown || to == &cell_.value;
         cell_.inline_shown = cell_.inline_shown || to == &cell_.inline_text;
-        // The value of a cell right of column L is only seen, but for the
-        // index of a shared text.
-        if (cell_.read || (to == &cell_.value && cell_.type == CellType::kShared)) {
+        if (cell_.read || (to == &cell_.value && KeepsValue())) {
           to->append(xml.xml().text());
         }
       } else if (e == XmlReader::kStartTag) {
@@ -649,7 +655,14 @@ class RowsReader {
             if (!in_cell) break;
             if (local == "v" && !cell_.has_value) {
               cell_.has_value = true;
-              target = &cell_.value;
+              // A value is plain text nearly always, read in one go.
+              std::string_view plain;
+              if (xml.xml().PlainElementText(plain)) {
+                cell_.value_shown = !plain.empty();
+                if (KeepsValue()) cell_.value = plain;
+              } else {
+                target = &cell_.value;
+              }
             } else if (local == "f" && !cell_.has_formula) {
               cell_.has_formula = true;
               target = &cell_.formula;
@@ -657,8 +670,15 @@ class RowsReader {
               cell_.has_inline = in_item = true;
             }
             break;
-          default:
-            if (in_item) item.Start(depth, local);
+          default: {
+            std::string_view plain;
+            if (in_item && item.Start(depth, local) && !skip_row_ &&
+                xml.xml().PlainElementText(plain)) {
+              cell_.inline_shown = cell_.inline_shown || !plain.empty();
+              if (cell_.read) cell_.inline_text += plain;
+              item.TextRead();
+            }
+          }
         }
       } else {
         switch (depth) {
@@ -693,6 +713,12 @@ class RowsReader {
   std::vector<CellNote>& stray_notes() { return stray_notes_; }
 
  private:
+  // Whether the cell's value is kept: the value of a cell right of column
+  // L is only seen, but for the index of a shared text.
+  bool KeepsValue() const {
+    return cell_.read || cell_.type == CellType::kShared;
+  }
+
   // The attribute of that local name of the last start tag, or "".
   static std::string_view AttributeOf(Part& xml, std::string_view local) {
     XmlReader& reader = xml.xml();

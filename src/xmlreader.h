@@ -64,12 +64,22 @@ class XmlReader {
   std::string_view attribute_name(size_t i) const {
     return attributes_[i].name;
   }
-  std::string_view attribute_value(size_t i);
+  std::string_view attribute_value(size_t i) {
+    const Attribute& a = attributes_[i];
+    return a.plain ? a.raw : NormalizedValue(i);
+  }
 
   // The text of kText, as XML gives it: references resolved, CDATA
   // sections as the text they hold, comments and processing instructions
   // left out, CR LF and a lone CR as LF. Valid until the next event.
   std::string_view text() const { return text_; }
+
+  // Right after a kStartTag: when the element holds plain text alone (no
+  // reference, markup, CR or character beyond ASCII, as nearly every value
+  // of a workbook), that text, and the element is over: its kEndTag is
+  // not given. Otherwise false, and nothing read: Next() reads it. Valid
+  // until the next event.
+  bool PlainElementText(std::string_view& text);
 
   // Of kError: what is wrong, in a few words ("an end tag </row> where
   // </c> belongs"), and the line (from 1) where it was found.
@@ -85,6 +95,7 @@ class XmlReader {
     std::string value;     // Room for the value when it is not.
   };
 
+  std::string_view NormalizedValue(size_t i);
   // Sets the fault at `where`; returns kError.
   Event Fail(const char* where, Problem problem, std::string cause);
   Event Prolog();

@@ -296,6 +296,32 @@ TEST(XmlReaderTest, AFaultStopsTheReadForGood) {
   EXPECT_EQ(done.Next(), XmlReader::kEnd);
 }
 
+TEST(XmlReaderTest, PlainTextOfAnElementIsReadInOneGo) {
+  // Each element <v> read by PlainElementText() where it can be, else by
+  // Next(): the same texts, and the same events after.
+  const std::string document =
+      "<r><v>12</v><v></v><v/><v>a&amp;b</v><v>x<w/></v><v>\xC3\xBC</v>"
+      "<v>1\r\n2</v><v>t</v ><u>end</u></r>";
+  XmlReader reader(document);
+  std::string read;
+  for (XmlReader::Event e; (e = reader.Next()) != XmlReader::kEnd;) {
+    ASSERT_NE(e, XmlReader::kError) << reader.cause();
+    std::string_view text;
+    if (e == XmlReader::kStartTag && reader.name() == "v" &&
+        reader.PlainElementText(text)) {
+      read += "[" + std::string(text) + "]";
+    } else if (e == XmlReader::kStartTag) {
+      read += "(" + std::string(reader.name());
+    } else if (e == XmlReader::kEndTag) {
+      read += ")";
+    } else {
+      read += "'" + std::string(reader.text()) + "'";
+    }
+  }
+  EXPECT_EQ(read,
+            "(r[12][](v)(v'a&b')(v'x'(w))(v'\xC3\xBC')(v'1\n2')(v't')(u'end'))");
+}
+
 TEST(XmlReaderTest, DepthCountsTheOpenElements) {
   const std::string document = "<a><b>t<c/></b></a>";
   XmlReader reader(document);
