@@ -40,4 +40,9 @@ void RemoveOnInterrupt(const char* path);
 // it behind.
 void CreateRemovedOnInterrupt(const std::function<std::string()>& create);
 
+// Who runs the tool, as the history records it: the user's login name and
+// the computer's name, in UTF-8; "?" where the system does not say.
+std::string UserName();
+std::string ComputerName();
+
 #endif  // STATIONEDIT_PROCESS_H_

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -112,4 +113,22 @@ void CreateRemovedOnInterrupt(const std::function<std::string()>& create) {
   SignalsHeld held;
   std::string name = create();
   if (!name.empty()) RemoveOnInterrupt(name.c_str());
+}
+
+std::string UserName() {
+  char buffer[4096];
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 &&
+      found != nullptr && found->pw_name[0] != '\0') {
+    return found->pw_name;
+  }
+  // A user the system has no name for (a container's): its number.
+  return std::to_string(geteuid());
+}
+
+std::string ComputerName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "?";
+  return name;
 }

@@ -162,3 +162,17 @@ void CreateRemovedOnInterrupt(const std::function<std::string()>& create) {
   if (!name.empty()) *g_interrupt_file = Widen(name);
   LeaveCriticalSection(&g_interrupt_lock);
 }
+
+std::string UserName() {
+  wchar_t name[256 + 1];
+  DWORD size = 256 + 1;
+  if (!GetUserNameW(name, &size) || size <= 1) return "?";
+  return Narrow(std::wstring(name, size - 1));
+}
+
+std::string ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &size) || size == 0) return "?";
+  return Narrow(std::wstring(name, size));
+}

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "files.h"
+#include "keepsheet.h"
 #include "workbook.h"
 #include "writeworkbook.h"
 #include "sheet.h"
@@ -46,6 +47,8 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
 
   problem = sheet_out.Prepare();
   if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);
+  Status kept = KeepUnimportedSheet(sheet_out, sheet_file, db, console);
+  if (!kept.done()) return kept;
   const bool workbook = IsWorkbookName(sheet_file);
   // Each line is one write: a console shows it whole.
   console << std::string("Wiping the pre-existing ") +

@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "files.h"
+#include "history.h"
 #include "loadsheet.h"
 #include "workbook.h"
 #include "useridcheck.h"
@@ -65,6 +66,8 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   if (problem != FileProblem::kNone) {
     return CannotReplace(kDatabaseFile, problem);
   }
+  Status kept = KeepInHistory(db_file, "import " + sheet_file);
+  if (!kept.done()) return kept;
   // What a workbook's reader could not take as typed, such as a character
   // the table cannot hold, is told before anything is written.
   // Each line is one write: a console shows it whole.
