@@ -152,4 +152,7 @@ bool WriteNewFile(const std::string& name, std::string_view data);
 // Removes the file `name`; false when it cannot.
 bool RemoveFile(const std::string& name);
 
+// Removes the folder `path` where it is empty; false when it is not.
+bool RemoveEmptyFolder(const std::string& path);
+
 #endif  // STATIONEDIT_FILES_H_

@@ -530,3 +530,7 @@ bool WriteNewFile(const std::string& name, std::string_view data) {
 }
 
 bool RemoveFile(const std::string& name) { return unlink(name.c_str()) == 0; }
+
+bool RemoveEmptyFolder(const std::string& path) {
+  return rmdir(path.c_str()) == 0;
+}

@@ -562,3 +562,7 @@ bool WriteNewFile(const std::string& name, std::string_view data) {
 bool RemoveFile(const std::string& name) {
   return DeleteFileW(Widen(name).c_str()) != 0;
 }
+
+bool RemoveEmptyFolder(const std::string& path) {
+  return RemoveDirectoryW(Widen(path).c_str()) != 0;
+}

@@ -251,6 +251,8 @@ class HistoryKeeper : public ReplaceKeeper {
   ~HistoryKeeper() override {
     if (state_ == kKept) {
       RemoveFile(InHistory(VersionDatabaseName(version_.number)));
+      // A history this step began goes with it: nothing was changed.
+      RemoveEmptyFolder(kHistoryFolder);
     }
   }
 
@@ -425,7 +427,10 @@ Status KeepInHistory(FileReplacer& replacer, std::string step) {
   FileProblem problem = FileProblem::kOther;
   const int number =
       KeepNumbered(old_file, next, VersionDatabaseName, &problem);
-  if (number == 0) return CannotKeep(kDatabaseFile, problem);
+  if (number == 0) {
+    RemoveEmptyFolder(kHistoryFolder);
+    return CannotKeep(kDatabaseFile, problem);
+  }
   // What was kept, read back: the count and the checksum are of it. More
   // than a database is damaged anyway, and never read further.
   Version version;
@@ -437,6 +442,7 @@ Status KeepInHistory(FileReplacer& replacer, std::string step) {
   if (ReadFilePrefix(InHistory(VersionDatabaseName(number)), old_db,
                      kDatabaseSize + 1) != ReadResult::kRead) {
     RemoveFile(InHistory(VersionDatabaseName(number)));
+    RemoveEmptyFolder(kHistoryFolder);
     return CannotKeep(kDatabaseFile, FileProblem::kOther);
   }
   version.kept_crc = DatabaseChecksum(old_db);
@@ -456,6 +462,7 @@ Status KeepSheetInHistory(const FileReplacer& replacer,
     return std::string(kSheetPrefix) + Numbered(number) + "-" + sheet_file;
   };
   if (KeepNumbered(replacer.ReplacedFile(), next, name_of, &problem) == 0) {
+    RemoveEmptyFolder(kHistoryFolder);
     return CannotKeep(sheet_file, problem);
   }
   for (size_t i = 0; i + kKeptVersions < listing.sheets.size() + 1; ++i) {
