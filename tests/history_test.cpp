@@ -1,0 +1,351 @@
+// The history in-process: a kept file is a hard link or a whole copy, a
+// version appears whole or not at all, numbers are never given twice, the
+// newest 50 stay, damage is found, and an export's sheet counts as edited
+// only where W would write other stations from it.
+
+#include "history.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "keepsheet.h"
+#include "process.h"
+#include "readstationsdb.h"
+#include "readworkbook.h"
+#include "stationrecord.h"
+#include "temporaryname.h"
+#include "writeworkbook.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder, the working directory while the test runs: the history
+// lives beside STATIONS.DB in the working directory.
+class HistoryTest : public testing::Test {
+ protected:
+  HistoryTest() : previous_(fs::current_path()) {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() /
+           ("stationedit-history-" + std::to_string(random()));
+    fs::create_directory(dir_);
+    fs::current_path(dir_);
+  }
+  ~HistoryTest() override {
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  static void Write(const fs::path& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Read(const fs::path& name) {
+    std::ifstream file(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+  // Overwrites the start of the file in place, as a program that writes
+  // into it would.
+  static void WriteInPlace(const fs::path& name, const std::string& bytes) {
+    std::fstream(name, std::ios::binary | std::ios::in | std::ios::out)
+        << bytes;
+  }
+  // The names in `folder`, sorted, but for the lock file that a live
+  // replacer holds on Windows.
+  static std::vector<std::string> Names(const fs::path& folder = ".") {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name != ".stationedit.lock") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // One step on STATIONS.DB as import, undo and restore take it: locked,
+  // prepared, the old file kept, then (unless it is abandoned) committed.
+  static void Step(const std::string& step, const std::string& bytes,
+                   bool commit = true) {
+    FileReplacer replacer(kDatabaseFile);
+    ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
+    ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
+    ASSERT_TRUE(KeepInHistory(replacer, step).done());
+    if (commit) {
+      ASSERT_TRUE(replacer.Commit(bytes));
+    }
+  }
+
+  static std::vector<Version> Versions() {
+    std::vector<Version> versions;
+    EXPECT_TRUE(ReadVersions(versions));
+    return versions;
+  }
+
+  fs::path dir_, previous_;
+};
+
+// ValidDatabase() with the first label of station `index` changed.
+std::string Edited(int index, char mark = '*') {
+  std::string db = ValidDatabase();
+  db[size_t{kRecordSize} * index + offsetof(StationRecord, Label1)] = mark;
+  return db;
+}
+
+TEST_F(HistoryTest, KeptFileIsALinkWhereItCanBeAndNeverTakesAName) {
+  Write("old", "old content");
+  ASSERT_EQ(KeepFile("old", "kept", nullptr), KeepResult::kLinked);
+  // A link is the same file: a write into one shows in the other.
+  WriteInPlace("old", "OLD");
+  EXPECT_EQ(Read("kept"), "OLD content");
+
+  Write("taken", "someone's");
+  EXPECT_EQ(KeepFile("old", "taken", nullptr), KeepResult::kTaken);
+  EXPECT_EQ(Read("taken"), "someone's");
+
+  FileProblem why = FileProblem::kNone;
+  EXPECT_EQ(KeepFile("missing", "kept2", &why), KeepResult::kFailed);
+  EXPECT_EQ(why, FileProblem::kMissing);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"kept", "old", "taken"}));
+}
+
+// Another file system: no hard link can reach it, so the file is copied,
+// and it appears only whole.
+TEST_F(HistoryTest, KeptFileIsAWholeCopyWhereNoLinkCanBeMade) {
+  const fs::path other = "/dev/shm";
+  std::error_code error;
+  if (!fs::is_directory(other, error)) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const fs::path source =
+      other / ("stationedit-history-" + dir_.filename().string());
+  Write(source, ValidDatabase());
+  const KeepResult result = KeepFile(source.string(), "kept", nullptr);
+  const KeepResult again = KeepFile(source.string(), "kept", nullptr);
+  WriteInPlace(source, "changed after");
+  const std::string kept = Read("kept");
+  fs::remove(source);
+  if (result == KeepResult::kLinked) {
+    GTEST_SKIP() << "/dev/shm is on the same file system here";
+  }
+  EXPECT_EQ(result, KeepResult::kCopied);
+  EXPECT_EQ(again, KeepResult::kTaken);
+  EXPECT_EQ(kept, ValidDatabase());
+  EXPECT_EQ(Names(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(HistoryTest, NewFileAppearsWholeAndNeverReplacesOne) {
+  EXPECT_TRUE(WriteNewFile("step.txt", "first\n"));
+  EXPECT_FALSE(WriteNewFile("step.txt", "second\n"));
+  EXPECT_EQ(Read("step.txt"), "first\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"step.txt"});
+}
+
+// Each step that changes the database keeps the one it replaces, numbered
+// on; what a step's version tells and holds is what it was and replaced.
+TEST_F(HistoryTest, StepsKeepWhatTheyReplaceAndTellWhatTheyChanged) {
+  // No database yet: nothing to keep, and no folder is made.
+  Step("import STATIONS.csv", ValidDatabase());
+  EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.DB"});
+
+  Step("import STATIONS.csv", Edited(3));
+  Step("import North.xlsx", Edited(3));  // Changes no byte: keeps nothing.
+  std::string two = Edited(3);
+  two[size_t{kRecordSize} * 511 + offsetof(StationRecord, Bed1)] = 'Z';
+  Step("undo", two);
+  Step("restore 1", "short");
+
+  const std::vector<Version> versions = Versions();
+  ASSERT_EQ(versions.size(), 3u);
+  const struct {
+    int number;
+    const char* step;
+    int changed;
+    std::string db;
+  } expected[] = {{3, "restore 1", 512, two},
+                  {2, "undo", 1, Edited(3)},
+                  {1, "import STATIONS.csv", 1, ValidDatabase()}};
+  for (size_t i = 0; i < versions.size(); ++i) {
+    const Version& v = versions[i];
+    EXPECT_EQ(v.number, expected[i].number);
+    EXPECT_EQ(v.step, expected[i].step);
+    EXPECT_EQ(v.changed, expected[i].changed) << v.step;
+    EXPECT_EQ(v.user, UserName());
+    EXPECT_EQ(v.computer, ComputerName());
+    EXPECT_EQ(v.time.size(), 19u) << v.time;
+    EXPECT_EQ(v.damage, "") << v.step;
+    std::string db;
+    EXPECT_EQ(VersionDatabase(v, db), "") << v.step;
+    EXPECT_EQ(db, expected[i].db) << v.step;
+  }
+  // A short database replaced later is kept too, but never to be put back.
+  Step("import STATIONS.csv", ValidDatabase());
+  EXPECT_EQ(Versions().front().damage, "0004.DB holds 5 bytes, not 100,352");
+}
+
+// A step that stops before its commit (a refusal, an interrupt) leaves no
+// version, no file of its own, and no folder it made.
+TEST_F(HistoryTest, StepThatNeverCommitsLeavesNothing) {
+  Write("STATIONS.DB", ValidDatabase());
+  Step("import STATIONS.csv", Edited(1), /*commit=*/false);
+  EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.DB"});
+  EXPECT_EQ(Read("STATIONS.DB"), ValidDatabase());
+
+  Step("import STATIONS.csv", Edited(1));
+  Step("import STATIONS.csv", Edited(2), /*commit=*/false);
+  EXPECT_EQ(Names(kHistoryFolder),
+            (std::vector<std::string>{"0001.DB", "0001.txt"}));
+}
+
+// What killed runs leave (a kept database without its step, a temporary
+// file) is swept by the next step, which numbers on past them.
+TEST_F(HistoryTest, LeftoversOfEndedRunsAreSwept) {
+  Write("STATIONS.DB", ValidDatabase());
+  Step("import STATIONS.csv", Edited(1));
+  Write(fs::path(kHistoryFolder) / "0002.DB", "a run was killed here");
+  Write(fs::path(kHistoryFolder) / ".0002.txt.stationedit-Ab3xYz-00000000",
+        "not ours: its check is wrong");
+  const std::string stale = TemporaryName("0002.txt", 12345);
+  Write(fs::path(kHistoryFolder) / stale, "step: half written");
+  Step("import STATIONS.csv", Edited(2));
+  EXPECT_EQ(Names(kHistoryFolder),
+            (std::vector<std::string>{
+                ".0002.txt.stationedit-Ab3xYz-00000000", "0001.DB",
+                "0001.txt", "0002.DB", "0002.txt"}));
+  EXPECT_EQ(Read(fs::path(kHistoryFolder) / "0002.DB"), Edited(1));
+}
+
+// The newest 50 versions stay, under the numbers they were given.
+TEST_F(HistoryTest, OnlyTheNewestFiftyVersionsStay) {
+  Write("STATIONS.DB", Edited(0, 'A'));
+  for (int step = 1; step <= 53; ++step) {
+    Step("import STATIONS.csv", Edited(step % 2, static_cast<char>('A' + step)));
+  }
+  const std::vector<Version> versions = Versions();
+  ASSERT_EQ(versions.size(), 50u);
+  EXPECT_EQ(versions.front().number, 53);
+  EXPECT_EQ(versions.back().number, 4);
+  for (const Version& v : versions) {
+    std::string db;
+    EXPECT_EQ(VersionDatabase(v, db), "") << v.number;
+    // Version N holds what step N - 1 wrote.
+    EXPECT_EQ(db, Edited((v.number - 1) % 2,
+                         static_cast<char>('A' + v.number - 1)))
+        << v.number;
+  }
+  EXPECT_EQ(Names(kHistoryFolder).size(), 100u);
+}
+
+// A damaged version is told with its cause and its database is never
+// handed out.
+TEST_F(HistoryTest, DamagedVersionsAreFound) {
+  const fs::path db = fs::path(kHistoryFolder) / "0001.DB";
+  const fs::path step = fs::path(kHistoryFolder) / "0001.txt";
+  const struct {
+    const char* name;
+    void (*damage)(const fs::path& db, const fs::path& step);
+    std::string text;
+  } cases[] = {
+      {"cut short",
+       [](const fs::path& db, const fs::path&) {
+         fs::resize_file(db, 4096);
+       },
+       "0001.DB holds 4,096 bytes, not 100,352"},
+      {"longer",
+       [](const fs::path& db, const fs::path&) {
+         std::ofstream(db, std::ios::binary | std::ios::app) << "x";
+       },
+       "0001.DB holds more than 100,352 bytes"},
+      {"a byte changed",
+       [](const fs::path& db, const fs::path&) { WriteInPlace(db, "X"); },
+       "0001.DB is not the file that was kept: it has been changed"},
+      {"missing",
+       [](const fs::path& db, const fs::path&) { fs::remove(db); },
+       "0001.DB is missing"},
+      {"step cut short",
+       [](const fs::path&, const fs::path& step) {
+         fs::resize_file(step, fs::file_size(step) - 1);
+       },
+       "0001.txt is not as stationedit wrote it"},
+      {"step of something else",
+       [](const fs::path&, const fs::path& step) {
+         Write(step, "shopping list\n");
+       },
+       "0001.txt is not as stationedit wrote it"},
+  };
+  for (const auto& c : cases) {
+    Write("STATIONS.DB", ValidDatabase());
+    Step("import STATIONS.csv", Edited(1));
+    c.damage(db, step);
+    const std::vector<Version> versions = Versions();
+    ASSERT_EQ(versions.size(), 1u) << c.name;
+    EXPECT_EQ(versions[0].damage, c.text) << c.name;
+    std::string bytes;
+    EXPECT_NE(VersionDatabase(versions[0], bytes), "") << c.name;
+    fs::remove_all(kHistoryFolder);
+  }
+}
+
+TEST(ChangedStationsTest, CountsRecordsThatDifferOrAreMissing) {
+  const std::string db = ValidDatabase();
+  EXPECT_EQ(ChangedStations(db, db), 0);
+  EXPECT_EQ(ChangedStations(db, Edited(7)), 1);
+  EXPECT_EQ(ChangedStations(db.substr(0, kRecordSize * 10 + 5), db), 502);
+  EXPECT_EQ(ChangedStations("", db), 512);
+}
+
+TEST(WithCommasTest, GroupsThreeDigits) {
+  EXPECT_EQ(WithCommas(0), "0");
+  EXPECT_EQ(WithCommas(999), "999");
+  EXPECT_EQ(WithCommas(4096), "4,096");
+  EXPECT_EQ(WithCommas(100352), "100,352");
+  EXPECT_EQ(WithCommas(1234567), "1,234,567");
+}
+
+// A database of random bytes in every field: NUL bytes in labels, commas,
+// line ends, status bytes without a token, letters beyond P.
+std::string RandomDatabase(std::mt19937& random) {
+  std::string db(kDatabaseSize, '\0');
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (char& c : db) c = static_cast<char>(byte(random));
+  return db;
+}
+
+// An export's own sheet holds no edit, whatever the database: W writes
+// from it what it writes from the sheet the export is about to write, in
+// either format. One edited station is one.
+TEST(UnimportedStationsTest, FreshExportHoldsNoEditAndAnEditCountsOnce) {
+  std::mt19937 random(22);
+  for (int round = 0; round < 20; ++round) {
+    const std::string db = round == 0 ? ValidDatabase() : RandomDatabase(random);
+    std::ostringstream marks;
+    std::string csv, xlsx;
+    ExportStations(db, csv, marks);
+    ExportWorkbook(db, xlsx, marks);
+    EXPECT_EQ(UnimportedStations(ReadSheet(csv), db, false), 0) << round;
+    Sheet workbook = ReadWorkbook(xlsx);
+    ASSERT_EQ(workbook.refusal, "") << round;
+    EXPECT_EQ(UnimportedStations(workbook, db, true), 0) << round;
+
+    workbook.lines[100].fields[kUserIdColumn].text = "EDIT";
+    workbook.lines[100].fields[kUserIdColumn].length = 4;
+    EXPECT_EQ(UnimportedStations(workbook, db, true), 1) << round;
+  }
+  // The CSV sheet of another database holds edits in every station that
+  // differs.
+  std::string csv;
+  std::ostringstream marks;
+  ExportStations(Edited(5), csv, marks);
+  EXPECT_EQ(UnimportedStations(ReadSheet(csv), ValidDatabase(), false), 1);
+}
+
+}  // namespace
