@@ -127,8 +127,9 @@ class FileReplacer {
 // The history's files, beside the station table.
 
 // Makes the folder `path` unless it is there. kNone when it is a folder
-// now; kNotAFolder where a file has its name.
-FileProblem MakeFolder(const std::string& path);
+// now (and `*made` tells whether this call made it); kNotAFolder where a
+// file has its name.
+FileProblem MakeFolder(const std::string& path, bool* made);
 
 // The names in the folder `path` (not "." and ".."), in no order; false
 // when it cannot be listed (a folder that is not there holds no names).

@@ -431,8 +431,9 @@ void FileReplacer::KeepWith(std::unique_ptr<ReplaceKeeper> keeper) {
   state_->keeper = std::move(keeper);
 }
 
-FileProblem MakeFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) == 0) return FileProblem::kNone;
+FileProblem MakeFolder(const std::string& path, bool* made) {
+  *made = mkdir(path.c_str(), 0777) == 0;
+  if (*made) return FileProblem::kNone;
   const int error = errno;
   struct stat st;
   if (error == EEXIST) {

@@ -454,9 +454,10 @@ void FileReplacer::KeepWith(std::unique_ptr<ReplaceKeeper> keeper) {
   state_->keeper = std::move(keeper);
 }
 
-FileProblem MakeFolder(const std::string& path) {
+FileProblem MakeFolder(const std::string& path, bool* made) {
   const std::wstring folder = Widen(path);
-  if (CreateDirectoryW(folder.c_str(), nullptr)) return FileProblem::kNone;
+  *made = CreateDirectoryW(folder.c_str(), nullptr) != 0;
+  if (*made) return FileProblem::kNone;
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) {
     const DWORD attributes = GetFileAttributesW(folder.c_str());

@@ -160,6 +160,7 @@ struct Listing {
   std::vector<int> databases;  // NNNN.DB, some perhaps unfinished.
   std::vector<std::pair<int, std::string>> sheets;
   std::vector<std::string> temporaries;  // Of runs that were ended.
+  bool made = false;  // This run made the folder: a failure removes it.
 };
 
 bool ListHistory(Listing& listing) {
@@ -208,7 +209,7 @@ void SweepHistory(Listing& listing) {
 // Prepares the folder and lists it, swept where `locked`; the stop when it
 // cannot be made or read.
 Status OpenHistory(std::string_view file_name, bool locked, Listing& listing) {
-  const FileProblem problem = MakeFolder(kHistoryFolder);
+  const FileProblem problem = MakeFolder(kHistoryFolder, &listing.made);
   if (problem != FileProblem::kNone) return CannotKeep(file_name, problem);
   if (!ListHistory(listing)) {
     return CannotKeep(file_name, FileProblem::kNoPermission);
@@ -243,16 +244,17 @@ int KeepNumbered(const std::string& source, int number, NameOf name_of,
 // goes with it.
 class HistoryKeeper : public ReplaceKeeper {
  public:
-  HistoryKeeper(Version version, std::string old_db, std::vector<int> steps)
+  HistoryKeeper(Version version, std::string old_db, Listing listing)
       : version_(std::move(version)),
         old_db_(std::move(old_db)),
-        steps_(std::move(steps)) {}
+        steps_(std::move(listing.steps)),
+        made_folder_(listing.made) {}
 
   ~HistoryKeeper() override {
     if (state_ == kKept) {
       RemoveFile(InHistory(VersionDatabaseName(version_.number)));
       // A history this step began goes with it: nothing was changed.
-      RemoveEmptyFolder(kHistoryFolder);
+      if (made_folder_) RemoveEmptyFolder(kHistoryFolder);
     }
   }
 
@@ -293,6 +295,7 @@ class HistoryKeeper : public ReplaceKeeper {
   Version version_;
   std::string old_db_;
   std::vector<int> steps_;
+  bool made_folder_;
   State state_ = kKept;
 };
 
@@ -428,7 +431,7 @@ Status KeepInHistory(FileReplacer& replacer, std::string step) {
   const int number =
       KeepNumbered(old_file, next, VersionDatabaseName, &problem);
   if (number == 0) {
-    RemoveEmptyFolder(kHistoryFolder);
+    if (listing.made) RemoveEmptyFolder(kHistoryFolder);
     return CannotKeep(kDatabaseFile, problem);
   }
   // What was kept, read back: the count and the checksum are of it. More
@@ -442,12 +445,12 @@ Status KeepInHistory(FileReplacer& replacer, std::string step) {
   if (ReadFilePrefix(InHistory(VersionDatabaseName(number)), old_db,
                      kDatabaseSize + 1) != ReadResult::kRead) {
     RemoveFile(InHistory(VersionDatabaseName(number)));
-    RemoveEmptyFolder(kHistoryFolder);
+    if (listing.made) RemoveEmptyFolder(kHistoryFolder);
     return CannotKeep(kDatabaseFile, FileProblem::kOther);
   }
   version.kept_crc = DatabaseChecksum(old_db);
   replacer.KeepWith(std::make_unique<HistoryKeeper>(
-      std::move(version), std::move(old_db), std::move(listing.steps)));
+      std::move(version), std::move(old_db), std::move(listing)));
   return Status::Done();
 }
 
@@ -462,7 +465,7 @@ Status KeepSheetInHistory(const FileReplacer& replacer,
     return std::string(kSheetPrefix) + Numbered(number) + "-" + sheet_file;
   };
   if (KeepNumbered(replacer.ReplacedFile(), next, name_of, &problem) == 0) {
-    RemoveEmptyFolder(kHistoryFolder);
+    if (listing.made) RemoveEmptyFolder(kHistoryFolder);
     return CannotKeep(sheet_file, problem);
   }
   for (size_t i = 0; i + kKeptVersions < listing.sheets.size() + 1; ++i) {

@@ -291,8 +291,9 @@ ToolRun RunTool(const ScratchDir& dir, const std::string& keys,
 }
 
 ToolRun RunToolWithArguments(const ScratchDir& dir, const std::string& keys,
-                             const std::vector<std::string>& arguments) {
-  return Run(dir, keys, {}, arguments);
+                             const std::vector<std::string>& arguments,
+                             RunLimits limits) {
+  return Run(dir, keys, limits, arguments);
 }
 
 RunningTool::RunningTool(const ScratchDir& dir, const std::string& keys) {

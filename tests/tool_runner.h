@@ -131,7 +131,8 @@ ToolRun RunTool(const ScratchDir& dir, const std::string& keys,
 
 // The same with command-line arguments.
 ToolRun RunToolWithArguments(const ScratchDir& dir, const std::string& keys,
-                             const std::vector<std::string>& arguments);
+                             const std::vector<std::string>& arguments,
+                             RunLimits limits = {});
 
 // The tool started in `dir` with `keys` on its standard input, which stays
 // open, so that the tool waits at its menu when the keys are done.
