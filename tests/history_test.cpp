@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures.h"
@@ -20,8 +23,10 @@
 #include "process.h"
 #include "readstationsdb.h"
 #include "readworkbook.h"
+#include "restore.h"
 #include "stationrecord.h"
 #include "temporaryname.h"
+#include "writestationsdb.h"
 #include "writeworkbook.h"
 
 namespace {
@@ -31,11 +36,11 @@ namespace fs = std::filesystem;
 // A fresh folder, the working directory while the test runs: the history
 // lives beside STATIONS.DB in the working directory.
 class HistoryTest : public testing::Test {
- protected:
-  HistoryTest() : previous_(fs::current_path()) {
+ public:
+  explicit HistoryTest(const fs::path& base = fs::temp_directory_path())
+      : previous_(fs::current_path()) {
     std::random_device random;
-    dir_ = fs::temp_directory_path() /
-           ("stationedit-history-" + std::to_string(random()));
+    dir_ = base / ("stationedit-history-" + std::to_string(random()));
     fs::create_directory(dir_);
     fs::current_path(dir_);
   }
@@ -346,6 +351,245 @@ TEST(UnimportedStationsTest, FreshExportHoldsNoEditAndAnEditCountsOnce) {
   std::ostringstream marks;
   ExportStations(Edited(5), csv, marks);
   EXPECT_EQ(UnimportedStations(ReadSheet(csv), ValidDatabase(), false), 1);
+}
+
+// What W writes from `sheet`.
+std::string ImportOf(const std::string& sheet) {
+  std::string db;
+  SilentImportReport silent;
+  ImportStations(ReadSheet(sheet), db, silent);
+  return db;
+}
+
+std::string CsvOf(const std::string& db) {
+  std::string csv;
+  std::ostringstream marks;
+  ExportStations(db, csv, marks);
+  return csv;
+}
+
+// "0007": a number as the history's names carry it.
+std::string Numbered(int number) {
+  const std::string digits = std::to_string(number);
+  return std::string(4 - std::min<size_t>(digits.size(), 4), '0') + digits;
+}
+
+// One random sequence of the tool's steps on the files of the working
+// directory, as the commands take them (export, import, undo, restore N),
+// with edits of the sheet between them and imports at once, each held to a
+// model of the versions the history must keep.
+class Sequence {
+ public:
+  Sequence(int number, std::mt19937& random)
+      : number_(number), random_(random) {
+    current_ = ValidDatabase();
+    std::ofstream(kDatabaseFile, std::ios::binary) << current_;
+  }
+
+  void RandomStep() {
+    switch (Pick(0, 6)) {
+      case 0:
+        Export();
+        break;
+      case 1:
+      case 2:
+        Edit();
+        break;
+      case 3:
+        Import();
+        break;
+      case 4:
+        Restore(Pick(0, 1) == 0
+                    ? 0
+                    : Pick(1, std::max(static_cast<int>(versions_.size()), 1)));
+        break;
+      case 5:
+        RunsAtOnce();
+        break;
+      case 6:
+        Edit();
+        Import();
+        break;
+    }
+  }
+
+  // The versions kept are the model's, and restore puts back each, newest
+  // to oldest, byte for byte.
+  void WalkBack() {
+    std::vector<Version> versions;
+    ASSERT_TRUE(ReadVersions(versions));
+    ASSERT_EQ(versions.size(), versions_.size()) << Where("the walk back");
+    for (const Version& v : versions) {
+      EXPECT_EQ(v.damage, "") << Where("the walk back");
+    }
+    for (int n = static_cast<int>(versions_.size()); n >= 1; --n) {
+      std::ostringstream out;
+      EXPECT_TRUE(RestoreVersion(out, n).done()) << Where("restore");
+      EXPECT_TRUE(Database() == versions_[n - 1])
+          << Where("restore") << " " << n;
+    }
+  }
+
+  size_t versions() const { return versions_.size(); }
+
+ private:
+  int Pick(int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random_);
+  }
+
+  std::string Where(const char* step) const {
+    return "sequence " + std::to_string(number_) + ", " + step;
+  }
+
+  static std::string Database() { return HistoryTest::Read(kDatabaseFile); }
+
+  // The model's replace: the old database is kept, unless nothing changes.
+  void Replace(std::string db) {
+    if (db == current_) return;
+    versions_.push_back(current_);
+    current_ = std::move(db);
+  }
+
+  void Export() {
+    const bool edited = !sheet_.empty() && ImportOf(sheet_) != ImportOf(CsvOf(current_));
+    std::ostringstream out;
+    ASSERT_TRUE(ExportFiles(out, kSheetFile).done()) << Where("export");
+    EXPECT_EQ(out.str().find("held changes") != std::string::npos, edited)
+        << Where("export");
+    if (edited) {
+      ++sheets_;
+      EXPECT_TRUE(HistoryTest::Read(std::string(kHistoryFolder) + "/sheet-" +
+                                    Numbered(sheets_) + "-STATIONS.csv") ==
+                  sheet_)
+          << Where("export");
+    }
+    sheet_ = HistoryTest::Read(kSheetFile);
+  }
+
+  // One to three stations edited: a UserId, a label, a bed or the letters
+  // (a UserId or a bed may make a duplicate, which W refuses).
+  void Edit() {
+    if (sheet_.empty()) sheet_ = CsvOf(current_);
+    for (int n = Pick(1, 3); n > 0; --n) {
+      static const int kColumns[] = {3, 4, 5, 6, 12};
+      const int column = kColumns[Pick(0, 4)];
+      const int length = column == 6 ? 1 : column == 3 ? 4 : Pick(0, 16);
+      std::string text;
+      for (int i = 0; i < length; ++i) {
+        text += static_cast<char>('A' + Pick(0, column == 12 ? 15 : 25));
+      }
+      sheet_ = EditLine(sheet_, Pick(1, kRecordCount), {{column, text}});
+    }
+    HistoryTest::Write(kSheetFile, sheet_);
+  }
+
+  void Import() {
+    if (sheet_.empty()) Export();
+    std::ostringstream out;
+    // A refused sheet (a duplicate) changes nothing.
+    if (ImportFiles(out, kSheetFile).done()) Replace(ImportOf(sheet_));
+    EXPECT_TRUE(Database() == current_) << Where("import");
+  }
+
+  // undo (0) or restore `number`.
+  void Restore(int number) {
+    std::ostringstream out;
+    const bool done = RestoreVersion(out, number).done();
+    EXPECT_EQ(done, !versions_.empty()) << Where("undo or restore");
+    if (done) {
+      Replace(versions_[number == 0 ? versions_.size() - 1 : number - 1]);
+    }
+    EXPECT_TRUE(Database() == current_) << Where("undo or restore");
+  }
+
+  // Two or three imports at once, each of a sheet of its own with another
+  // edit: the lock puts them in some order, and each keeps the database
+  // the one before it wrote; none twice, none lost.
+  void RunsAtOnce() {
+    const int count = Pick(2, 3);
+    ++rounds_;
+    const std::string base = CsvOf(current_);
+    std::set<std::string> expected = {current_};
+    for (int i = 0; i < count; ++i) {
+      const std::string sheet =
+          EditLine(base, Pick(1, kRecordCount),
+                   {{4, "RUN " + std::to_string(rounds_) + "." +
+                            std::to_string(i)}});
+      HistoryTest::Write("N" + std::to_string(i) + ".csv", sheet);
+      expected.insert(ImportOf(sheet));
+    }
+    std::vector<char> done(count, false);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < count; ++i) {
+      runs.emplace_back([&done, i] {
+        std::ostringstream out;
+        done[i] = ImportFiles(out, "N" + std::to_string(i) + ".csv").done();
+      });
+    }
+    for (std::thread& run : runs) run.join();
+    EXPECT_EQ(done, std::vector<char>(count, true)) << Where("runs at once");
+    // The order is the lock's: read it off the history, then hold it to
+    // the model.
+    std::set<std::string> found = {Database()};
+    std::vector<std::string> kept;
+    for (int i = 1; i <= count; ++i) {
+      kept.push_back(HistoryTest::Read(
+          std::string(kHistoryFolder) + "/" +
+          Numbered(static_cast<int>(versions_.size()) + i) + ".DB"));
+      found.insert(kept.back());
+    }
+    EXPECT_TRUE(kept.front() == current_) << Where("runs at once");
+    EXPECT_TRUE(found == expected) << Where("runs at once");
+    versions_.insert(versions_.end(), kept.begin(), kept.end());
+    current_ = Database();
+  }
+
+  int number_;
+  std::mt19937& random_;
+  std::string current_;
+  std::string sheet_;  // What STATIONS.csv holds; empty before an export.
+  std::vector<std::string> versions_;  // The model: version N at N - 1.
+  int sheets_ = 0;
+  int rounds_ = 0;
+};
+
+// The sequences try the history's rules, not the disk: they run where a
+// sync costs nothing (/dev/shm, in memory) where there is such a place, as
+// their thousands of replaces would otherwise wait on the disk for half a
+// minute.
+class HistorySequencesTest : public HistoryTest {
+ protected:
+  HistorySequencesTest() : HistoryTest(InMemory()) {}
+  static fs::path InMemory() {
+    std::error_code error;
+    return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm")
+                                                : fs::temp_directory_path();
+  }
+};
+
+// 200 random sequences of export, edits, import, undo, restore and imports
+// at once; after each, walking back with restore reaches every earlier
+// database byte for byte, and no version is lost.
+TEST_F(HistorySequencesTest, RandomSequencesLoseNoVersion) {
+  std::mt19937 random(2201);
+  size_t kept = 0;
+  for (int number = 1; number <= 200; ++number) {
+    {
+      Sequence sequence(number, random);
+      // Few enough steps that the walk back stays within the 50 kept.
+      const int steps = std::uniform_int_distribution<int>(3, 8)(random);
+      for (int step = 0; step < steps && !HasFatalFailure(); ++step) {
+        sequence.RandomStep();
+      }
+      if (HasFatalFailure()) return;
+      sequence.WalkBack();
+      kept += sequence.versions();
+    }
+    for (const auto& entry : fs::directory_iterator(".")) {
+      fs::remove_all(entry.path());
+    }
+  }
+  std::cout << "versions kept and put back: " << kept << ", none lost\n";
 }
 
 }  // namespace
