@@ -26,6 +26,7 @@
 #include "restore.h"
 #include "stationrecord.h"
 #include "temporaryname.h"
+#include "useridcheck.h"
 #include "writestationsdb.h"
 #include "writeworkbook.h"
 
@@ -486,8 +487,11 @@ class Sequence {
   void Import() {
     if (sheet_.empty()) Export();
     std::ostringstream out;
+    const bool refused = !UserIdCheck(ReadSheet(sheet_)).done();
+    EXPECT_EQ(ImportFiles(out, kSheetFile).done(), !refused)
+        << Where("import") << out.str();
     // A refused sheet (a duplicate) changes nothing.
-    if (ImportFiles(out, kSheetFile).done()) Replace(ImportOf(sheet_));
+    if (!refused) Replace(ImportOf(sheet_));
     EXPECT_TRUE(Database() == current_) << Where("import");
   }
 
