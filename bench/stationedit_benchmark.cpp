@@ -8,7 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "readstationsdb.h"
+#include "csvreader.h"
+#include "csvwriter.h"
+#include "placement.h"
+#include "sheetfile.h"
 #include "useridcheck.h"
 #include "writestationsdb.h"
 
@@ -26,8 +29,9 @@ void BM_Export(benchmark::State& state) {
   const std::string db = SampleFile("STATIONS.DB");
   for (auto _ : state) {
     std::ostringstream console;
-    std::string sheet;
-    ExportStations(db, sheet, console);
+    CsvWriter writer;
+    ExportStations(db, writer, console);
+    const std::string sheet = writer.Finish();
     benchmark::DoNotOptimize(sheet.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(db.size()));
@@ -40,7 +44,8 @@ void BM_Import(benchmark::State& state) {
     std::ostringstream console;
     ConsoleImportReport report(console);
     std::string db;
-    ImportStations(ReadSheet(sheet), db, report);
+    const Sheet read = ReadCsv(sheet);
+    ImportStations(read, PlaceLines(read), db, report);
     benchmark::DoNotOptimize(db.data());
   }
   state.SetBytesProcessed(state.iterations() *
@@ -51,7 +56,8 @@ BENCHMARK(BM_Import);
 void BM_DuplicateCheck(benchmark::State& state) {
   const std::string sheet = SampleFile("STATIONS.csv");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(UserIdCheck(ReadSheet(sheet)));
+    const Sheet read = ReadCsv(sheet);
+    benchmark::DoNotOptimize(UserIdCheck(read, PlaceLines(read)));
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(sheet.size()));

@@ -7,7 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "readstationsdb.h"
+#include "csvwriter.h"
+#include "sheetfile.h"
 #include "stationrecord.h"
 
 namespace {
@@ -32,8 +33,9 @@ int LineFeedsShown(const StationRecord& r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string db(reinterpret_cast<const char*>(data), size);
   std::ostringstream console;
-  std::string sheet;
-  ExportStations(db, sheet, console);
+  CsvWriter writer;
+  ExportStations(db, writer, console);
+  const std::string sheet = writer.Finish();
   Check(console.str() == std::string(kRecordCount, '.'));
 
   // The record images the export saw: each read lays what it gets over the

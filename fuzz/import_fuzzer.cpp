@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "csvreader.h"
+#include "placement.h"
 #include "stationrecord.h"
 #include "useridcheck.h"
 #include "writestationsdb.h"
@@ -39,13 +41,14 @@ void CheckRecord(const StationRecord& r, int index,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sheet(reinterpret_cast<const char*>(data), size);
-  const Sheet read = ReadSheet(sheet);
-  const std::vector<std::string> report = UserIdCheck(read).lines();
+  const Sheet read = ReadCsv(sheet);
+  const Placement placement = PlaceLines(read);
+  const std::vector<std::string> report = UserIdCheck(read, placement).lines();
   if (!report.empty()) {
     // A sheet whose lines cannot be placed, or a duplicate pair.
     if (report.size() == 3) {
       Check(report[0].rfind("ERROR line ", 0) == 0);
-      Check(PlaceLines(read).refused_line >= 0);
+      Check(placement.refused_line >= 0);
       return 0;
     }
     Check(report.size() == 4);
@@ -56,18 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Every line went to the station its columns 1 and 2 name, or to its own
   // place where they are empty.
-  const Placement placement = PlaceLines(read);
   for (int station = 0; station < kRecordCount; ++station) {
     const SheetLine& line = read.lines[placement.line_of[station]];
-    const int port = ShownNumber(line.fields[kPortColumn].text);
-    const int position = ShownNumber(line.fields[kPositionColumn].text);
+    const int port = PlaceNumber(line.fields[kPortColumn].text);
+    const int position = PlaceNumber(line.fields[kPositionColumn].text);
     Check(port < 0 || port == PortOf(station) + 1);
     Check(position < 0 || position == PositionOf(station));
   }
   std::ostringstream console;
   ConsoleImportReport console_report(console);
   std::string db;
-  ImportStations(read, db, console_report);
+  ImportStations(read, placement, db, console_report);
   Check(db.size() == static_cast<size_t>(kRecordCount) * kRecordSize);
   const StationRecord fresh;
   std::vector<StationKey> keys;

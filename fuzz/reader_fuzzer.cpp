@@ -2,7 +2,8 @@
 // field and one NUL from the start of the buffer and nothing else, within
 // the buffer; no field holds its delimiter or a line end; a failed stream
 // stays failed; and every read gives what the reader's rules, applied one
-// character at a time, give.
+// character at a time, give. The same bytes as a whole sheet: split in
+// memory, the sheet holds what the reader field by field gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <algorithm>
 
-#include "buffercleaner.h"
+#include "csvreader.h"
 
 namespace {
 
@@ -65,6 +67,42 @@ struct Reference {
 
 }  // namespace
 
+// A source that gives its bytes a few at a time, so that the field reader
+// meets the ends of its buffer anywhere.
+class TrickleSource : public ByteSource {
+ public:
+  explicit TrickleSource(std::string_view bytes) : rest_(bytes) {}
+  long Read(char* buffer, size_t size) override {
+    const size_t n = rest_.copy(buffer, std::min<size_t>(size, 7));
+    rest_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+void CheckSameSheet(std::string_view text) {
+  const Sheet split = ReadCsv(text);
+  TrickleSource trickle(text);
+  const Sheet by_fields = ReadCsvByFields(trickle);
+  Check(split.line_count == by_fields.line_count);
+  Check(split.more_lines == by_fields.more_lines);
+  Check(!split.read_error && !by_fields.read_error);
+  for (int k = 0; k < kRecordCount; ++k) {
+    Check(split.lines[k].present == by_fields.lines[k].present);
+    for (int i = 0; i < kFieldsPerLine; ++i) {
+      const SheetField& a = split.lines[k].fields[i];
+      const SheetField& b = by_fields.lines[k].fields[i];
+      Check(a.text == b.text && a.length == b.length);
+    }
+  }
+  Check(split.notes.size() == by_fields.notes.size());
+  for (size_t i = 0; i < split.notes.size(); ++i) {
+    Check(split.notes[i].text == by_fields.notes[i].text);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // The first two bytes choose the delimiters of the reads, a bit each; the
@@ -108,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (was_failed) Check(a.failed() && written == 1);
     was_failed = a.failed();
   }
+  CheckSameSheet(text);
   return 0;
 }

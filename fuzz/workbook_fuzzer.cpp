@@ -12,9 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "csvreader.h"
+#include "csvwriter.h"
 #include "findings.h"
-#include "readstationsdb.h"
+#include "placement.h"
 #include "readworkbook.h"
+#include "sheetfile.h"
 #include "workbook.h"
 #include "writestationsdb.h"
 #include "writeworkbook.h"
@@ -29,7 +32,7 @@ void Check(bool holds) {
 std::string Imported(const Sheet& sheet) {
   std::string db;
   SilentImportReport silent;
-  ImportStations(sheet, db, silent);
+  ImportStations(sheet, PlaceLines(sheet), db, silent);
   return db;
 }
 
@@ -57,20 +60,22 @@ std::string Wrapped(std::string_view xml, bool shared) {
 
 void CheckSheet(const Sheet& sheet) {
   if (!sheet.refusal.empty()) {
-    Check(sheet.line_count == 0 && sheet.notes.empty() && sheet.rows.empty());
+    Check(sheet.line_count == 0 && sheet.notes.empty() &&
+          sheet.numbers.empty());
     for (const SheetLine& line : sheet.lines) Check(!line.present);
     Check(SheetFindings(sheet).size() == 1);
     return;
   }
-  Check(sheet.workbook);
+  Check(sheet.names.cell != nullptr);
   Check(sheet.lines.size() == static_cast<size_t>(kRecordCount));
   Check(sheet.line_count >= 0 && sheet.line_count <= kRecordCount);
-  Check(sheet.rows.size() == static_cast<size_t>(sheet.line_count));
+  Check(sheet.numbers.size() == static_cast<size_t>(sheet.line_count));
   for (int k = 0; k < kRecordCount; ++k) {
     const SheetLine& line = sheet.lines[k];
     Check(line.present == (k < sheet.line_count));
-    if (k > 0 && k < sheet.line_count) Check(sheet.rows[k] > sheet.rows[k - 1]);
-    if (k < sheet.line_count) Check(sheet.rows[k] > kHeaderRow);
+    if (k > 0 && k < sheet.line_count)
+      Check(sheet.numbers[k] > sheet.numbers[k - 1]);
+    if (k < sheet.line_count) Check(sheet.numbers[k] > kHeaderRow);
     for (const SheetField& field : line.fields) {
       Check(field.text.size() == std::min(field.length, kMaxFieldLength));
     }
@@ -103,13 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string db(input.substr(0, kDatabaseSize));
       db.resize(kDatabaseSize, '\0');
       std::ostringstream console;
-      std::string csv, xlsx;
-      ExportStations(db, csv, console);
-      ExportWorkbook(db, xlsx, console);
+      CsvWriter csv_writer;
+      WorkbookWriter workbook_writer;
+      ExportStations(db, csv_writer, console);
+      ExportStations(db, workbook_writer, console);
+      const std::string csv = csv_writer.Finish();
+      const std::string xlsx = workbook_writer.Finish();
       const Sheet sheet = ReadWorkbook(xlsx);
       Check(sheet.refusal.empty() && sheet.notes.empty());
       Check(sheet.line_count == kRecordCount);
-      const std::string via_csv = Imported(ReadSheet(csv));
+      const std::string via_csv = Imported(ReadCsv(csv));
       const std::string via_workbook = Imported(sheet);
       for (int index = 0; index < kRecordCount; ++index) {
         const size_t at = size_t{kRecordSize} * index;

@@ -3,20 +3,15 @@
 #include "check.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "files.h"
 #include "findings.h"
-#include "loadsheet.h"
 #include "sheet.h"
+#include "sheetfile.h"
 
-namespace {
-
-// Prints the findings and the summary line; returns the exit status. What
-// W would do is said only of a sheet that could be read.
-int Report(const std::vector<Finding>& findings, bool sheet_read,
-           const std::string& sheet_file, std::ostream& out) {
+int ReportFindings(const std::vector<Finding>& findings, bool sheet_read,
+                   const std::string& sheet_file, std::ostream& out) {
   int errors = 0, warnings = 0;
   for (const Finding& finding : findings) {
     out << FindingLine(finding) << '\n';
@@ -37,18 +32,19 @@ int Report(const std::vector<Finding>& findings, bool sheet_read,
   return errors > 0 ? 2 : 1;
 }
 
-}  // namespace
-
 int CheckCommand(std::ostream& out, const std::string& sheet_file) {
   FileProblem problem = FileProblem::kNone;
   Sheet sheet;
   switch (LoadSheet(sheet_file, sheet, &problem)) {
-    case SheetLoad::kCannotOpen:
-      return Report({CannotOpen(sheet_file, problem)}, false, sheet_file, out);
-    case SheetLoad::kCannotRead:
-      return Report({CannotRead(sheet_file)}, false, sheet_file, out);
-    case SheetLoad::kRead:
+    case ReadResult::kCannotOpen:
+      return ReportFindings({CannotOpenFinding(sheet_file, problem)}, false,
+                            sheet_file, out);
+    case ReadResult::kCannotRead:
+      return ReportFindings({CannotReadFinding(sheet_file)}, false, sheet_file,
+                            out);
+    case ReadResult::kRead:
       break;
   }
-  return Report(SheetFindings(sheet), sheet.refusal.empty(), sheet_file, out);
+  return ReportFindings(SheetFindings(sheet), sheet.refusal.empty(), sheet_file,
+                        out);
 }

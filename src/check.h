@@ -1,13 +1,22 @@
 // `stationedit check`: everything that W would refuse, change or misread in
-// STATIONS.csv, in the form compilers use, without writing anything.
+// a sheet file, in the form compilers use, without writing anything.
 
 #ifndef STATIONEDIT_CHECK_H_
 #define STATIONEDIT_CHECK_H_
 
 #include <ostream>
 #include <string>
+#include <vector>
 
-// The command: reads STATIONS.csv, prints its findings and a summary line.
+#include "findings.h"
+
+// Prints the findings and the summary line; returns the exit status of
+// check. What W would do is said only of a sheet that could be read
+// (`sheet_read`). An "and N more like it" counts as N.
+int ReportFindings(const std::vector<Finding>& findings, bool sheet_read,
+                   const std::string& sheet_file, std::ostream& out);
+
+// The command: reads the sheet file, prints its findings and a summary line.
 // Returns 0 when W would import it with no message and no change, 1 when
 // there are warnings only, 2 when W would refuse it or it cannot be read.
 int CheckCommand(std::ostream& out, const std::string& sheet_file);

@@ -16,7 +16,7 @@
 #include "readstationsdb.h"
 #include "restore.h"
 #include "terminal.h"
-#include "workbook.h"
+#include "text.h"
 #include "writestationsdb.h"
 
 namespace {

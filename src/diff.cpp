@@ -6,16 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <iostream>
-#include <memory>
 
 #include "fieldrules.h"
 #include "files.h"
 #include "findings.h"
-#include "loadsheet.h"
+#include "placement.h"
+#include "sheetfile.h"
 #include "stationrecord.h"
-#include "useridcheck.h"
-#include "workbook.h"
+#include "status.h"
 
 namespace {
 
@@ -25,59 +23,37 @@ std::string TextField(const char* bytes, size_t size) {
   return Quoted(std::string_view(bytes, size));
 }
 
-// The fields as a person reads them, in column order: where each lies in
-// the record, and how it is shown.
-struct ShownField {
-  const char* name;
-  size_t offset, size;
-  std::string (*show)(const StationRecord&);
-};
+// A field of the record as a person reads it: the character fields in
+// quotes (a UserId or label without the NUL bytes that end it), the others
+// as the sheet shows them.
+std::string Shown(const StationRecord& record, int column) {
+  const char* bytes =
+      reinterpret_cast<const char*>(&record) + kColumns[column].offset;
+  switch (column) {
+    case kUserIdColumn:
+    case kLabel1Column:
+    case kLabel2Column:
+      return TextField(bytes, kColumns[column].size);
+    case kBed1Column:
+    case kBed2Column:
+      return Quoted({bytes, 1});
+    default:
+      break;
+  }
+  char field[kMaxFieldSize];
+  const std::string_view text = RenderField(record, column, field);
+  return column == kLetterColumn && text.empty() ? "(none)" : std::string(text);
+}
 
-const ShownField kShownFields[] = {
-    {"UserId", offsetof(StationRecord, UserId), kUserIdSize,
-     [](const StationRecord& r) { return TextField(r.UserId, kUserIdSize); }},
-    {"Label1", offsetof(StationRecord, Label1), kLabelSize,
-     [](const StationRecord& r) { return TextField(r.Label1, kLabelSize); }},
-    {"Label2", offsetof(StationRecord, Label2), kLabelSize,
-     [](const StationRecord& r) { return TextField(r.Label2, kLabelSize); }},
-    {"Bed1", offsetof(StationRecord, Bed1), 1,
-     [](const StationRecord& r) {
-       return Quoted({r.Bed1, 1});
-     }},
-    {"Bed2", offsetof(StationRecord, Bed2), 1,
-     [](const StationRecord& r) {
-       return Quoted({r.Bed2, 1});
-     }},
-    {"OnLine", offsetof(StationRecord, OnLine), 1,
-     [](const StationRecord& r) {
-       return std::string(TokenOf(kOnLineTokens, r.OnLine));
-     }},
-    {"Priority", offsetof(StationRecord, Priority), 1,
-     [](const StationRecord& r) {
-       return std::string(TokenOf(kPriorityTokens, r.Priority));
-     }},
-    {"Privacy", offsetof(StationRecord, Privacy), 1,
-     [](const StationRecord& r) {
-       return std::string(TokenOf(kPrivacyTokens, r.Privacy));
-     }},
-    {"PagingEnabled", offsetof(StationRecord, PagingEnabled), 1,
-     [](const StationRecord& r) {
-       return std::string(TokenOf(kPagingTokens, r.PagingEnabled));
-     }},
-    {"Letters", offsetof(StationRecord, LetterMask), 2,
-     [](const StationRecord& r) {
-       const std::string letters = LettersOf(r.LetterMask);
-       return letters.empty() ? std::string("(none)") : letters;
-     }},
-};
-
-// The bytes that no field above shows: the place, the number, the ends of
-// the character fields and the fixed values.
+// The bytes that no field from UserId on shows: the place, the number, the
+// ends of the character fields and the fixed values.
 std::array<bool, kRecordSize> OtherBytes() {
   std::array<bool, kRecordSize> other;
   other.fill(true);
-  for (const ShownField& field : kShownFields) {
-    for (size_t i = 0; i < field.size; ++i) other[field.offset + i] = false;
+  for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
+    for (size_t i = 0; i < kColumns[column].size; ++i) {
+      other[kColumns[column].offset + i] = false;
+    }
   }
   return other;
 }
@@ -97,11 +73,13 @@ void AppendStationChanges(const std::string& where, const char* old_bytes,
   StationRecord old_record, new_record;
   std::memcpy(static_cast<void*>(&old_record), old_bytes, kRecordSize);
   std::memcpy(static_cast<void*>(&new_record), new_bytes, kRecordSize);
-  for (const ShownField& field : kShownFields) {
+  for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
+    const ColumnInfo& field = kColumns[column];
     if (std::memcmp(old_bytes + field.offset, new_bytes + field.offset,
                     field.size) != 0) {
-      lines.push_back(where + field.name + ": " + field.show(old_record) +
-                      " -> " + field.show(new_record));
+      lines.push_back(where + std::string(field.name) + ": " +
+                      Shown(old_record, column) + " -> " +
+                      Shown(new_record, column));
     }
   }
   int count = 0;
@@ -153,12 +131,10 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
     const char* new_bytes = reinterpret_cast<const char*>(&new_record);
     if (std::memcmp(old_bytes, new_bytes, kRecordSize) == 0) continue;
     if (++changed > shown) continue;
-    // A workbook's station is named by the row the spreadsheet shows.
-    const int line = sheet.workbook
-                         ? RowOf(sheet, placement.line_of[index])
-                         : index + 1;
-    AppendStationChanges(StationWhere(LineWord(sheet), line, index),
-                         old_bytes, new_bytes, "would be reset", lines);
+    AppendStationChanges(
+        StationWhere(sheet.names.line,
+                     NumberOf(sheet, placement.line_of[index]), index),
+        old_bytes, new_bytes, "would be reset", lines);
   }
   return lines;
 }
@@ -167,13 +143,13 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   FileProblem problem = FileProblem::kNone;
   Sheet sheet;
   switch (LoadSheet(sheet_file, sheet, &problem)) {
-    case SheetLoad::kCannotOpen:
-      out << FindingLine(CannotOpen(sheet_file, problem)) << std::endl;
+    case ReadResult::kCannotOpen:
+      out << FindingLine(CannotOpenFinding(sheet_file, problem)) << std::endl;
       return 2;
-    case SheetLoad::kCannotRead:
-      out << FindingLine(CannotRead(sheet_file)) << std::endl;
+    case ReadResult::kCannotRead:
+      out << FindingLine(CannotReadFinding(sheet_file)) << std::endl;
       return 2;
-    case SheetLoad::kRead:
+    case ReadResult::kRead:
       break;
   }
   int errors = 0;
@@ -199,7 +175,8 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &problem)) {
     case ReadResult::kCannotOpen:
       if (problem != FileProblem::kMissing) {
-        out << FindingLine(CannotOpen(kDatabaseFile, problem)) << std::endl;
+        out << FindingLine(CannotOpenFinding(kDatabaseFile, problem))
+            << std::endl;
         return 2;
       }
       out << kDatabaseFile
@@ -207,7 +184,7 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
           << std::endl;
       return 1;
     case ReadResult::kCannotRead:
-      out << FindingLine(CannotRead(kDatabaseFile)) << std::endl;
+      out << FindingLine(CannotReadFinding(kDatabaseFile)) << std::endl;
       return 2;
     case ReadResult::kRead:
       break;

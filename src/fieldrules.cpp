@@ -22,19 +22,27 @@ const StatusRule kPrivacyRule = {kPrivacyTokens, 0, DefaultedField::kPrivacy};
 const StatusRule kPagingRule = {kPagingTokens, 1,
                                 DefaultedField::kPagingEnabled};
 
+// What a bed column accepts is one digit or letter; a bad bed becomes the
+// number of its column.
+struct BedRule {
+  char default_bed;
+  DefaultedField field;
+};
+
+const BedRule kBed1Rule = {'1', DefaultedField::kBed1};
+const BedRule kBed2Rule = {'2', DefaultedField::kBed2};
+
 const FieldMessage kMessages[] = {
-    {"UserId", "ERROR in UserId of record #: ", ", UserId set to "},
-    {"Bed1",
-     "ERROR in Bed1 assignment in record #: ", ", setting to default of 1"},
-    {"Bed2",
-     "ERROR in Bed2 assignment in record #: ", ", setting to default of 2"},
-    {"OnLine", "ERROR in OnLine setting in record #: ",
+    {"ERROR in UserId of record #: ", ", UserId set to "},
+    {"ERROR in Bed1 assignment in record #: ", ", setting to default of 1"},
+    {"ERROR in Bed2 assignment in record #: ", ", setting to default of 2"},
+    {"ERROR in OnLine setting in record #: ",
      ", status automatically set to offline."},
-    {"Priority", "ERROR in Priority setting in record #: ",
+    {"ERROR in Priority setting in record #: ",
      ", status automatically set to routine."},
-    {"Privacy", "ERROR in Privacy setting in record #: ",
+    {"ERROR in Privacy setting in record #: ",
      ", status automatically set to non-private."},
-    {"PagingEnabled", "Error in PagingEnabled setting in record #: ",
+    {"Error in PagingEnabled setting in record #: ",
      ", status automatically set to paging enabled."},
 };
 
@@ -53,7 +61,13 @@ void SetDefaultUserId(int index, char (&user_id)[kUserIdSize + 1]) {
 // default.
 void SetUserId(const SheetField& field, int index, StationRecord& record,
                ImportReport& report) {
-  const std::string_view typed = UpToNul(field.text.substr(0, kUserIdSize));
+  // The first four characters before a NUL: a loop, as short as they are.
+  size_t size = 0;
+  while (size < kUserIdSize && size < field.text.size() &&
+         field.text[size] != '\0') {
+    ++size;
+  }
+  const std::string_view typed = field.text.substr(0, size);
   char id[kUserIdSize] = {};
   if (!typed.empty()) {
     const size_t pad = kUserIdSize - typed.size();
@@ -74,21 +88,21 @@ void SetUserId(const SheetField& field, int index, StationRecord& record,
 // when shorter; the blank token stands for 16 spaces. Never reported.
 void SetLabel(const SheetField& field, char (&label)[kLabelSize + 1]) {
   const size_t size = std::min<size_t>(field.text.size(), kLabelSize);
-  std::memcpy(label, field.text.data(), size);
+  field.text.copy(label, size);  // An empty field has no data at all.
   std::memset(label + size, 0, kLabelSize + 1 - size);
   if (std::string_view(label) == kLabelBlankToken) {
     std::memset(label, ' ', kLabelSize);
   }
 }
 
-void SetBed(const SheetField& field, char (&bed)[2], char default_bed,
-            DefaultedField name, int index, ImportReport& report) {
+void SetBed(const SheetField& field, char (&bed)[2], const BedRule& rule,
+            int index, ImportReport& report) {
   const char typed = field.text.empty() ? '\0' : field.text[0];
   if (IsDigitOrLetter(typed)) {
     bed[0] = typed;
   } else {
-    bed[0] = default_bed;
-    report.Defaulted(index, name, field.text, std::string_view(bed, 1));
+    bed[0] = rule.default_bed;
+    report.Defaulted(index, rule.field, field.text, std::string_view(bed, 1));
   }
   bed[1] = '\0';
 }
@@ -131,10 +145,8 @@ StationRecord ImportRecord(const SheetLine& line, int index,
   SetUserId(f[kUserIdColumn], index, record, report);
   SetLabel(f[kLabel1Column], record.Label1);
   SetLabel(f[kLabel2Column], record.Label2);
-  SetBed(f[kBed1Column], record.Bed1, '1', DefaultedField::kBed1, index,
-         report);
-  SetBed(f[kBed2Column], record.Bed2, '2', DefaultedField::kBed2, index,
-         report);
+  SetBed(f[kBed1Column], record.Bed1, kBed1Rule, index, report);
+  SetBed(f[kBed2Column], record.Bed2, kBed2Rule, index, report);
   record.OnLine = StatusValue(f[kOnLineColumn], kOnLineRule, index, report);
   record.Priority =
       StatusValue(f[kPriorityColumn], kPriorityRule, index, report);
@@ -150,8 +162,6 @@ void ImportUserIdAndBeds(const SheetLine& line, int index,
   SilentImportReport silent;
   const SheetField* f = line.fields;
   SetUserId(f[kUserIdColumn], index, record, silent);
-  SetBed(f[kBed1Column], record.Bed1, '1', DefaultedField::kBed1, index,
-         silent);
-  SetBed(f[kBed2Column], record.Bed2, '2', DefaultedField::kBed2, index,
-         silent);
+  SetBed(f[kBed1Column], record.Bed1, kBed1Rule, index, silent);
+  SetBed(f[kBed2Column], record.Bed2, kBed2Rule, index, silent);
 }

@@ -23,19 +23,19 @@ enum class DefaultedField {
 };
 inline constexpr int kDefaultedFieldCount = 7;
 
-// The column of the sheet that a defaulted field is read from.
+// The column of the sheet that a defaulted field is read from; its name
+// is the column's.
 constexpr int ColumnOf(DefaultedField field) {
-  constexpr int kColumns[kDefaultedFieldCount] = {
-      kUserIdColumn,  kBed1Column,    kBed2Column,  kOnLineColumn,
+  constexpr int kFieldColumns[kDefaultedFieldCount] = {
+      kUserIdColumn,   kBed1Column,    kBed2Column,  kOnLineColumn,
       kPriorityColumn, kPrivacyColumn, kPagingColumn};
-  return kColumns[static_cast<int>(field)];
+  return kFieldColumns[static_cast<int>(field)];
 }
 
-// The console message of a defaulted field: its name ("UserId", "Bed1",
-// ...), its first literal, the record index, its second literal (for UserId
-// then the default itself).
+// The console message of a defaulted field: its first literal, the record
+// index, its second literal (for UserId then the default itself).
 struct FieldMessage {
-  std::string_view name, start, end;
+  std::string_view start, end;
 };
 const FieldMessage& MessageOf(DefaultedField field);
 

@@ -259,30 +259,6 @@ struct FileReplacer::State {
   std::unique_ptr<ReplaceKeeper> keeper;
 };
 
-ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
-                          size_t max_bytes, FileProblem* why) {
-  bytes.clear();
-  int fd = OpenForReading(name, why);
-  if (fd < 0) return ReadResult::kCannotOpen;
-  ReadResult result = ReadResult::kRead;
-  // The room grows with what is read, so that a generous limit costs
-  // nothing for a small file.
-  bytes.resize(std::min<size_t>(max_bytes, kFirstReadRoom));
-  size_t filled = 0;
-  while (filled < max_bytes) {
-    if (filled == bytes.size()) {
-      bytes.resize(std::min(max_bytes, bytes.size() * 2));
-    }
-    ssize_t n = ReadSome(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) result = ReadResult::kCannotRead;
-    if (n <= 0) break;
-    filled += static_cast<size_t>(n);
-  }
-  bytes.resize(filled);
-  close(fd);
-  return result;
-}
-
 std::unique_ptr<ByteSource> OpenInput(const std::string& name,
                                       FileProblem* why) {
   int fd = OpenForReading(name, why);

@@ -279,35 +279,6 @@ struct FileReplacer::State {
   std::unique_ptr<ReplaceKeeper> keeper;
 };
 
-ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
-                          size_t max_bytes, FileProblem* why) {
-  bytes.clear();
-  HANDLE file = OpenForReading(name, why);
-  if (file == INVALID_HANDLE_VALUE) return ReadResult::kCannotOpen;
-  ReadResult result = ReadResult::kRead;
-  // The room grows with what is read, so that a generous limit costs
-  // nothing for a small file.
-  bytes.resize(std::min<size_t>(max_bytes, kFirstReadRoom));
-  size_t filled = 0;
-  while (filled < max_bytes) {
-    if (filled == bytes.size()) {
-      bytes.resize(std::min(max_bytes, bytes.size() * 2));
-    }
-    DWORD n = 0;
-    DWORD want =
-        static_cast<DWORD>(std::min<size_t>(bytes.size() - filled, 1 << 30));
-    if (!ReadFile(file, bytes.data() + filled, want, &n, nullptr)) {
-      result = ReadResult::kCannotRead;
-      break;
-    }
-    if (n == 0) break;
-    filled += n;
-  }
-  bytes.resize(filled);
-  CloseHandle(file);
-  return result;
-}
-
 std::unique_ptr<ByteSource> OpenInput(const std::string& name,
                                       FileProblem* why) {
   HANDLE file = OpenForReading(name, why);

@@ -7,11 +7,11 @@
 #include <map>
 #include <utility>
 
-#include "console.h"
 #include "fieldrules.h"
+#include "placement.h"
 #include "stationrecord.h"
+#include "status.h"
 #include "useridcheck.h"
-#include "workbook.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ class FindingsReport : public ImportReport {
       : sheet_(sheet), findings_(findings) {}
   void Defaulted(int, DefaultedField field, std::string_view typed,
                  std::string_view replacement) override {
-    const std::string_view name = MessageOf(field).name;
-    findings_.Add(RowOf(sheet_, line_), false, std::string(name),
+    const std::string_view name = kColumns[ColumnOf(field)].name;
+    findings_.Add(NumberOf(sheet_, line_), false, std::string(name),
                   FieldName(sheet_, line_, ColumnOf(field), name) + " " +
                       Quoted(typed) + " is replaced by the default " +
                       std::string(replacement));
@@ -55,59 +55,12 @@ class FindingsReport : public ImportReport {
   int line_ = 0;
 };
 
-// A whole sheet that is no sheet of stations as W reads it: one finding
-// that names the cause, in place of the thousands it would cause.
-bool WholeSheetProblem(const Sheet& sheet, Findings& out) {
-  const SheetLine& first = sheet.lines[0];
-  if (!first.present) return false;
-  const std::string_view text = first.fields[kPortColumn].text;
-  bool one_field = true;
-  for (int column = 1; column < kFieldsPerLine; ++column) {
-    one_field = one_field && first.fields[column].length == 0;
-  }
-  const auto problem = [&out](std::string text) {
-    out.Add(1, true, "sheet", std::move(text));
-    return true;
-  };
-  if (one_field && text.find(';') != std::string_view::npos) {
-    return problem(
-        "the fields are separated by ';', not ',' (as spreadsheet programs "
-        "save CSV in many countries): save it again as CSV with ',' as the "
-        "field separator, or export it again with R");
-  }
-  if (one_field && text.find('\t') != std::string_view::npos) {
-    return problem(
-        "the fields are separated by tabs, not ',': save it again as CSV "
-        "(comma-separated values), or export it again with R");
-  }
-  if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
-    return problem(
-        "this is a zip file (a spreadsheet program's own format, such as "
-        ".xlsx), not comma-separated text: save it again as CSV, or give it "
-        "a name ending in .xlsx and name that file to the command");
-  }
-  if (one_field && std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 && c != '\t';
-      })) {
-    return problem(
-        "this is not comma-separated text: save it again as CSV, or export "
-        "it again with R");
-  }
-  const bool header = ShownNumber(text) < 0 && !UpToNul(text).empty() &&
-                      sheet.lines[1].present && InOwnPlace(sheet.lines[1], 0) &&
-                      !sheet.lines[1].fields[kPortColumn].text.empty();
-  if (header) {
-    return problem("line 1 is a header line (" + Quoted(UpToNul(text)) +
-                   ", ...), and W would take it for the first station: "
-                   "remove it");
-  }
-  return false;
-}
-
 // What W keeps of a field other than what was typed, without a message.
-void CheckField(const Sheet& sheet, int k, Findings& out) {
+// `told_line` is whether the sheet's reader has told something of the line
+// as a whole (more fields than 12), which its letters then show.
+void CheckField(const Sheet& sheet, int k, bool told_line, Findings& out) {
   const SheetLine& line = sheet.lines[k];
-  const int number = RowOf(sheet, k);
+  const int number = NumberOf(sheet, k);
   const auto named = [&](int column, std::string_view csv_name) {
     return FieldName(sheet, k, column, csv_name);
   };
@@ -120,13 +73,6 @@ void CheckField(const Sheet& sheet, int k, Findings& out) {
       out.Add(number, false, "long field",
               name() + " has " + std::to_string(field.length) +
                   " characters; W reads only the first 49");
-    }
-    // A workbook's cell holds what was typed: a quote is no CSV quoting.
-    if (!sheet.workbook && column >= kUserIdColumn && !field.text.empty() &&
-        field.text.front() == '"') {
-      out.Add(number, false, "quotes",
-              name() + " " + Quoted(field.text) +
-                  " is in double quotes, which W keeps as part of it");
     }
     // A label keeps its NUL bytes; the others end at the first.
     const bool label = column == kLabel1Column || column == kLabel2Column;
@@ -149,8 +95,8 @@ void CheckField(const Sheet& sheet, int k, Findings& out) {
     if (label.text.size() <= static_cast<size_t>(kLabelSize)) continue;
     const bool split = (label.text[kLabelSize] & 0xC0) == 0x80;
     out.Add(number, false, "long label",
-            named(column, column == kLabel1Column ? "Label1" : "Label2") +
-                " " + Quoted(label.text) + " is longer than 16 characters; W keeps " +
+            named(column, kColumns[column].name) + " " + Quoted(label.text) +
+                " is longer than 16 characters; W keeps " +
                 Quoted(label.text.substr(0, kLabelSize)) +
                 (split ? ", cut in the middle of a UTF-8 character" : ""));
   }
@@ -158,23 +104,51 @@ void CheckField(const Sheet& sheet, int k, Findings& out) {
     const std::string_view bed = UpToNul(line.fields[column].text);
     if (bed.size() > 1 && IsDigitOrLetter(bed[0])) {
       out.Add(number, false, "long bed",
-              named(column, column == kBed1Column ? "Bed1" : "Bed2") + " " +
-                  Quoted(bed) + " has more than one character; W keeps " +
+              named(column, kColumns[column].name) + " " + Quoted(bed) +
+                  " has more than one character; W keeps " +
                   Quoted(bed.substr(0, 1)));
     }
   }
   const std::string_view letters = UpToNul(line.fields[kLetterColumn].text);
-  if (!sheet.workbook &&
-      letters.find(kFieldSeparator) != std::string_view::npos) {
-    out.Add(number, false, "extra fields",
-            "more than 12 fields (a comma inside a label?); W reads the rest "
-            "of the line as letters: " +
-                Quoted(letters));
-  } else if (std::any_of(letters.begin(), letters.end(),
-                         [](char c) { return LetterBit(c) == 0; })) {
+  if (!told_line && std::any_of(letters.begin(), letters.end(),
+                                [](char c) { return LetterBit(c) == 0; })) {
     out.Add(number, false, "letters",
             named(kLetterColumn, "letters") + " " + Quoted(letters) +
                 " hold characters other than A to P, which W passes over");
+  }
+}
+
+// Why W cannot place the lines: a station given twice or missing where
+// each line names one, or else each line that names another station than
+// its own.
+void CheckPlaces(const Sheet& sheet, Findings& out) {
+  const std::string word(sheet.names.line);
+  const PlaceProblems problems = FindPlaceProblems(sheet);
+  if (problems.each_line_names_a_station) {
+    for (const StationNamedTwice& twice : problems.twice) {
+      out.Add(NumberOf(sheet, twice.second_line), true, "twice",
+              NamedTwiceText(sheet, twice) + " (a copied " + word +
+                  "?): remove the one given twice, or export afresh with R "
+                  "and make the edit again");
+    }
+    for (int station : problems.missing) {
+      out.Add(0, true, "missing",
+              MissingText(sheet, station) + " (a deleted or cleared " + word +
+                  "?): put it back, or export afresh with R and make the "
+                  "edit again");
+    }
+    return;
+  }
+  for (int k = 0; k < kRecordCount; ++k) {
+    const SheetLine& line = sheet.lines[k];
+    if (InOwnPlace(line, k)) continue;
+    out.Add(NumberOf(sheet, k), true, "place",
+            std::string(sheet.names.place_columns) + " name port " +
+                Quoted(UpToNul(line.fields[kPortColumn].text)) + ", position " +
+                Quoted(UpToNul(line.fields[kPositionColumn].text)) +
+                ", but this " + word + " is the station on " + StationName(k) +
+                "; W refuses a sheet whose " + word +
+                "s are neither each in its place nor each station's once");
   }
 }
 
@@ -185,7 +159,7 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
   std::vector<StationKey> typed, written;
   LineKeys(sheet, placement, typed, written);
   int told = 0, more = 0, last_line = 0;
-  const std::string word(LineWord(sheet));
+  const std::string word(sheet.names.line);
   // `text` makes the finding's text, only for a pair that is shown.
   const auto tell = [&](int i, int j, const auto& text) {
     if (!sheet.lines[i].present && !sheet.lines[j].present) {
@@ -196,13 +170,13 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
       return;
     }
     ++told;
-    last_line = RowOf(sheet, j);
+    last_line = NumberOf(sheet, j);
     out.Add(last_line, true, "duplicate", text());
   };
   for (const auto& [i, j] : DuplicatePairs(typed)) {
     tell(i, j, [&, i = i, j = j] {
       const char bed = SharedBed(typed[i], typed[j]);
-      return "duplicate of " + word + " " + std::to_string(RowOf(sheet, i)) +
+      return "duplicate of " + word + " " + std::to_string(NumberOf(sheet, i)) +
              ": UserId " +
              Quoted(UpToNul(std::string_view(typed[i].user_id, kUserIdSize))) +
              " and bed " + Quoted(std::string_view(&bed, 1));
@@ -212,7 +186,7 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
     if (AreDuplicates(typed[i], typed[j])) continue;  // Told above.
     tell(i, j, [&, i = i, j = j] {
       const char bed = SharedBed(written[i], written[j]);
-      return "duplicate of " + word + " " + std::to_string(RowOf(sheet, i)) +
+      return "duplicate of " + word + " " + std::to_string(NumberOf(sheet, i)) +
              " once W stores them: UserId " +
              Quoted(std::string_view(written[i].user_id, kUserIdSize)) +
              " and bed " + Quoted(std::string_view(&bed, 1));
@@ -285,30 +259,15 @@ std::vector<Finding> SheetFindings(const Sheet& sheet) {
             "W cannot read it as a sheet of stations: " + sheet.refusal);
     return out.all();
   }
-  if (!sheet.workbook && WholeSheetProblem(sheet, out)) return out.all();
-  const std::string word(LineWord(sheet));
+  const PlaceNames& names = sheet.names;
+  const std::string word(names.line);
   const Placement placement = PlaceLines(sheet);
-  if (placement.refused_line >= 0) {
-    for (int k = 0; k < kRecordCount; ++k) {
-      const SheetLine& line = sheet.lines[k];
-      if (!InOwnPlace(line, k)) {
-        out.Add(RowOf(sheet, k), true, "place",
-                std::string(sheet.workbook ? "columns A and B" : "columns 1 and 2") +
-                    " name port " +
-                    Quoted(UpToNul(line.fields[kPortColumn].text)) +
-                    ", position " +
-                    Quoted(UpToNul(line.fields[kPositionColumn].text)) +
-                    ", but this " + word + " is the station on port " +
-                    std::to_string(PortOf(k) + 1) + ", position " +
-                    std::to_string(PositionOf(k)) + "; W refuses a sheet whose " +
-                    word + "s are neither each in its place nor each station's "
-                    "once");
-      }
-    }
-  }
+  if (placement.refused_line >= 0) CheckPlaces(sheet, out);
+  std::vector<bool> told_line(kRecordCount, false);
   for (const CellNote& note : sheet.notes) {
-    out.Add(RowOf(sheet, note.line), false, note.kind,
+    out.Add(NumberOf(sheet, note.line), false, note.kind,
             NoteText(sheet, note));
+    if (note.column < 0) told_line[static_cast<size_t>(note.line)] = true;
   }
   FindingsReport report(sheet, out);
   SilentImportReport silent;
@@ -316,29 +275,28 @@ std::vector<Finding> SheetFindings(const Sheet& sheet) {
     const int k = placement.line_of[station];
     const SheetLine& line = sheet.lines[k];
     // A missing line is told once, as a short sheet, not field by field.
-    if (line.present) CheckField(sheet, k, out);
+    if (line.present) CheckField(sheet, k, told_line[k], out);
     report.set_line(k);
     ImportRecord(line, station,
                  line.present ? static_cast<ImportReport&>(report) : silent);
   }
   CheckDuplicates(sheet, placement, out);
   const std::string lines = std::to_string(sheet.line_count);
-  const std::string ends =
-      sheet.workbook ? "the sheet has " + lines + " station rows"
-                     : "the sheet ends after " + lines + " lines";
   if (sheet.line_count < kRecordCount - 1) {
-    out.Add(RowOf(sheet, sheet.line_count), true, "short",
-            ends + ": W refuses a sheet of fewer than 511, whose missing "
-                   "stations all read as the same empty station");
+    out.Add(NumberOf(sheet, sheet.line_count), true, "short",
+            "the sheet ends after " + lines + " " + std::string(names.lines) +
+                ": W refuses a sheet of fewer than 511, whose missing "
+                "stations all read as the same empty station");
   } else if (sheet.line_count == kRecordCount - 1) {
-    out.Add(RowOf(sheet, kRecordCount - 1), false, "short",
-            ends + ": W gives the last station every default");
+    out.Add(NumberOf(sheet, kRecordCount - 1), false, "short",
+            "the sheet ends after " + lines + " " + std::string(names.lines) +
+                ": W gives the last station every default");
   }
   if (sheet.more_lines) {
-    out.Add(RowOf(sheet, kRecordCount), false, "more",
-            sheet.workbook
-                ? "rows after the 512th station row, which W never reads"
-                : "lines after line 512, which W never reads");
+    out.Add(NumberOf(sheet, kRecordCount), false, "more",
+            std::string(names.lines) + " after " + word + " " +
+                std::to_string(NumberOf(sheet, kRecordCount - 1)) +
+                ", which W never reads");
   }
   return Bounded(std::move(out.all()));
 }
@@ -349,7 +307,7 @@ std::string FindingLine(const Finding& finding) {
   return where + (finding.error ? ": error: " : ": warning: ") + finding.text;
 }
 
-Finding CannotOpen(std::string_view file_name, FileProblem problem) {
+Finding CannotOpenFinding(std::string_view file_name, FileProblem problem) {
   if (problem == FileProblem::kMissing) {
     return {0, true, "could not find " + std::string(file_name) + " file",
             std::string(file_name)};
@@ -360,7 +318,7 @@ Finding CannotOpen(std::string_view file_name, FileProblem problem) {
           std::string(file_name)};
 }
 
-Finding CannotRead(std::string_view file_name) {
+Finding CannotReadFinding(std::string_view file_name) {
   return {0, true, "could not read " + std::string(file_name) + " file",
           std::string(file_name)};
 }

@@ -21,12 +21,13 @@ struct Finding {
 };
 
 // Every finding of the sheet, in line order. Errors: what W refuses (a
-// sheet that is not comma-separated text or starts with a header line, lines
-// out of their places, duplicates as typed or as W would store them, a sheet
-// too short). Warnings: every other change W makes to what was typed: each
-// field that W replaces by a default (by the import's own rules), fields
-// that W cuts or reads only up to a NUL byte, quotes W keeps, extra fields,
-// letters that are not A to P, a sheet of 511 lines, lines after the 512th.
+// file that is no sheet of stations, as its reader says, lines out of their
+// places, duplicates as typed or as W would store them, a sheet too short).
+// Warnings: what the sheet's reader has to say of its fields, and every other
+// change W makes to what was typed: each field that W replaces by a default
+// (by the import's own rules), fields that W cuts or reads only up to a NUL
+// byte, letters that are not A to P, a sheet of 511 lines, lines after the
+// 512th.
 // Past 20 findings of one kind, the rest are one "and N more like it".
 std::vector<Finding> SheetFindings(const Sheet& sheet);
 
@@ -36,7 +37,7 @@ std::string FindingLine(const Finding& finding);
 
 // A file of the installation that cannot be opened (missing, or for the
 // reason `problem`), or read in full.
-Finding CannotOpen(std::string_view file_name, FileProblem problem);
-Finding CannotRead(std::string_view file_name);
+Finding CannotOpenFinding(std::string_view file_name, FileProblem problem);
+Finding CannotReadFinding(std::string_view file_name);
 
 #endif  // STATIONEDIT_FINDINGS_H_

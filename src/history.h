@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
+#include "status.h"
 #include "files.h"
 
 inline constexpr char kHistoryFolder[] = "STATIONS.history";

@@ -7,6 +7,7 @@
 
 #include "diff.h"
 #include "stationrecord.h"
+#include "console.h"
 #include "terminal.h"
 
 namespace {

@@ -2,15 +2,11 @@
 
 #include "keepsheet.h"
 
-#include <cstring>
-
 #include "fieldrules.h"
 #include "history.h"
-#include "loadsheet.h"
-#include "readstationsdb.h"
+#include "placement.h"
+#include "sheetfile.h"
 #include "stationrecord.h"
-#include "useridcheck.h"
-#include "workbook.h"
 
 namespace {
 
@@ -28,72 +24,49 @@ std::string ImportedStations(const Sheet& sheet) {
   return db;
 }
 
-// The stations W writes from the workbook an export of `db` writes: a cell
-// holds the text of its field as RenderField() gives it, every byte of it.
-std::string WorkbookStations(std::string_view db) {
-  std::string stations;
-  stations.reserve(kDatabaseSize);
-  SilentImportReport silent;
-  for (int index = 0; index < kRecordCount; ++index) {
-    StationRecord record;
-    std::memcpy(static_cast<void*>(&record),
-                db.data() + size_t{kRecordSize} * index, kRecordSize);
-    char texts[kFieldsPerLine][kMaxFieldSize];
-    SheetLine line;
-    line.present = true;
-    for (int column = 0; column < kFieldsPerLine; ++column) {
-      const std::string_view text = RenderField(record, column, texts[column]);
-      line.fields[column] = {text, text.size()};
-    }
-    const StationRecord imported = ImportRecord(line, index, silent);
-    stations.append(reinterpret_cast<const char*>(&imported), kRecordSize);
-  }
-  return stations;
-}
-
 }  // namespace
 
-int UnimportedStations(const Sheet& old_sheet, std::string_view db,
-                       bool workbook) {
-  std::string fresh;
-  if (workbook) {
-    fresh = WorkbookStations(db);
-  } else {
-    // The CSV file as the export writes it, read back as W reads it: a
-    // comma or a line end inside a field reads as it always will.
-    std::string text;
-    std::ostream no_marks(nullptr);
-    ExportStations(db, text, no_marks);
-    fresh = ImportedStations(ReadSheet(text));
-  }
-  return ChangedStations(ImportedStations(old_sheet), fresh);
+int UnimportedStations(const Sheet& old_sheet, const Sheet& new_sheet) {
+  return ChangedStations(ImportedStations(old_sheet),
+                         ImportedStations(new_sheet));
 }
 
 Status KeepUnimportedSheet(const FileReplacer& replacer,
                            const std::string& sheet_file, std::string_view db,
                            std::ostream& console) {
-  Sheet old_sheet;
+  // The new sheet as the export will write it. The old one that holds the
+  // same bytes (an export over its own) needs no further look; a longer
+  // one is never read whole for that.
+  const std::string fresh = SheetBytes(sheet_file, db);
+  std::string old;
   FileProblem problem = FileProblem::kNone;
   std::string why;
-  switch (LoadSheet(sheet_file, old_sheet, &problem)) {
-    case SheetLoad::kCannotOpen:
+  switch (ReadFilePrefix(sheet_file, old, fresh.size() + 1, &problem)) {
+    case ReadResult::kCannotOpen:
       if (problem == FileProblem::kMissing) return Status::Done();
       [[fallthrough]];
-    case SheetLoad::kCannotRead:
+    case ReadResult::kCannotRead:
       why = "could not be read";
       break;
-    case SheetLoad::kRead:
+    case ReadResult::kRead: {
+      if (old == fresh) return Status::Done();
+      Sheet old_sheet;
+      if (LoadSheet(sheet_file, old_sheet, &problem) != ReadResult::kRead) {
+        why = "could not be read";
+        break;
+      }
       if (!old_sheet.refusal.empty()) {
         why = "is no sheet of stations as W reads it";
         break;
       }
-      const int changed = UnimportedStations(old_sheet, db,
-                                             IsWorkbookName(sheet_file));
+      const int changed =
+          UnimportedStations(old_sheet, ParseSheet(sheet_file, fresh));
       if (changed == 0) return Status::Done();
       why = "held changes to " + std::to_string(changed) +
             (changed == 1 ? " station" : " stations") +
             " that were never imported";
       break;
+    }
   }
   Status kept = KeepSheetInHistory(replacer, sheet_file);
   if (!kept.done()) return kept;

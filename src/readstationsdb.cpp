@@ -1,32 +1,15 @@
-// The export: every record of STATIONS.DB becomes one line of STATIONS.csv.
+// The export: every record of STATIONS.DB becomes one station of a sheet
+// file.
 
 #include "readstationsdb.h"
 
-#include <algorithm>
-#include <cstring>
 #include <iostream>
 
+#include "console.h"
 #include "files.h"
 #include "keepsheet.h"
-#include "workbook.h"
-#include "writeworkbook.h"
-#include "sheet.h"
+#include "sheetfile.h"
 #include "stationrecord.h"
-
-void ExportStations(std::string_view db, std::string& sheet,
-                    std::ostream& console) {
-  StationRecord record;
-  sheet.resize(kRecordCount * kMaxLineSize);
-  char* out = sheet.data();
-  for (int index = 0; index < kRecordCount; ++index) {
-    const size_t size = std::min<size_t>(db.size(), kRecordSize);
-    std::memcpy(static_cast<void*>(&record), db.data(), size);
-    db.remove_prefix(size);
-    console << '.';
-    out = RenderLine(record, out);
-  }
-  sheet.resize(static_cast<size_t>(out - sheet.data()));
-}
 
 Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   FileReplacer sheet_out(sheet_file);
@@ -37,7 +20,7 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   std::string db;
   switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &problem)) {
     case ReadResult::kCannotOpen:
-      return CannotRead(kDatabaseFile, problem);
+      return CannotOpen(kDatabaseFile, problem);
     case ReadResult::kCannotRead:
       return CouldNotRead(kDatabaseFile);
     case ReadResult::kRead:
@@ -49,22 +32,17 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);
   Status kept = KeepUnimportedSheet(sheet_out, sheet_file, db, console);
   if (!kept.done()) return kept;
-  const bool workbook = IsWorkbookName(sheet_file);
   // Each line is one write: a console shows it whole.
-  console << std::string("Wiping the pre-existing ") +
-                 (workbook ? ".xlsx" : ".csv") + " file."
+  console << "Wiping the pre-existing " + std::string(SheetKind(sheet_file)) +
+                 " file."
           << std::endl
           << std::endl;
   console << "Reading records from STATIONS.DB file into " + sheet_file +
                  " file"
           << std::endl;
-  std::string sheet;
-  if (workbook) {
-    ExportWorkbook(db, sheet, console);
-  } else {
-    ExportStations(db, sheet, console);
+  if (!SaveSheet(sheet_file, db, sheet_out, console)) {
+    return CouldNotWrite(sheet_file);
   }
-  if (!sheet_out.Commit(sheet)) return CouldNotWrite(sheet_file);
   return Status::Done();
 }
 

@@ -1,21 +1,12 @@
-// The export (menu key R): STATIONS.DB to STATIONS.csv.
+// The export (menu key R): STATIONS.DB to a sheet file.
 
 #ifndef STATIONEDIT_READSTATIONSDB_H_
 #define STATIONEDIT_READSTATIONSDB_H_
 
 #include <ostream>
 #include <string>
-#include <string_view>
 
-#include "console.h"
-
-// Reads kRecordCount records from `db` into one record image and appends the
-// line of each, with its CR LF, to `sheet`; prints a "." per record to
-// `console`. A short `db` is not an error: a read fills the start of the
-// image, the rest keeps the bytes it held, and after the end of the input
-// the image no longer changes. Bytes after the last record are not read.
-void ExportStations(std::string_view db, std::string& sheet,
-                    std::ostream& console);
+#include "status.h"
 
 // The whole of key R on the files in the working directory: turns
 // STATIONS.DB into a new sheet file (STATIONS.csv for the menu; a workbook

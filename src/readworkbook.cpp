@@ -21,6 +21,19 @@ namespace {
 
 using Node = rapidxml::xml_node<char>;
 
+// How messages name the places of a workbook: its rows by their numbers,
+// a field by its column's name and its cell.
+const PlaceNames kRowNames = {
+    .line = "row",
+    .lines = "station rows",
+    .place_columns = "columns A and B",
+    .record = "row",
+    .stop_names_file = true,
+    .cell = CellName,
+    .import_tells_warnings = true,
+    .first_number = kFirstStationRow,
+};
+
 // A reason to refuse the whole file.
 struct Refused {
   std::string why;
@@ -414,7 +427,7 @@ class SharedTexts {
 
 // A number as a spreadsheet program shows it in a cell of the General
 // format: 1200 for "1.2E3", 0.5 for "0.5".
-std::string ShownNumber(std::string_view value) {
+std::string GeneralFormat(std::string_view value) {
   double number = 0;
   const auto [end, error] =
       std::from_chars(value.data(), value.data() + value.size(), number);
@@ -523,7 +536,7 @@ class CellReader {
     } else {
       // A number ("n", or no type), or a date as text ("d").
       string = false;
-      text_ = type == "d" ? std::string(value) : ShownNumber(value);
+      text_ = type == "d" ? std::string(value) : GeneralFormat(value);
       text = text_;
       if (v != nullptr && column >= kUserIdColumn) {
         kind = "number";
@@ -662,7 +675,7 @@ Sheet Read(std::string_view bytes) {
   }
   // The fields' texts live in the sheet; only the pages written are used.
   Sheet sheet;
-  sheet.workbook = true;
+  sheet.names = kRowNames;
   sheet.lines.resize(kRecordCount);
   sheet.text = std::make_unique_for_overwrite<char[]>(
       (kMaxRowsKept + 1) * kFieldsPerLine * kMaxFieldLength);
@@ -720,10 +733,10 @@ Sheet Read(std::string_view bytes) {
                   "Position, UserId ...): export it again"};
   }
   for (int column = 0; column < kFieldsPerLine; ++column) {
-    if (!NamesColumn(header.fields[column].text, kColumnNames[column])) {
+    if (!NamesColumn(header.fields[column].text, kColumns[column].name)) {
       throw Refused{"cell " + CellName(column, kHeaderRow) + " holds " +
                     Quoted(header.fields[column].text) + " where the header " +
-                    std::string(kColumnNames[column]) +
+                    std::string(kColumns[column].name) +
                     " belongs: the columns are not those of a sheet of "
                     "stations"};
     }
@@ -751,7 +764,7 @@ Sheet Read(std::string_view bytes) {
     SheetLine& line = sheet.lines[static_cast<size_t>(k)];
     line.present = true;
     std::copy(std::begin(row.fields), std::end(row.fields), line.fields);
-    sheet.rows.push_back(row.number);
+    sheet.numbers.push_back(row.number);
     for (CellNote& note : row.notes) {
       note.line = k;
       sheet.notes.push_back(std::move(note));
@@ -767,7 +780,7 @@ Sheet ReadWorkbook(std::string_view bytes) {
     return Read(bytes);
   } catch (const Refused& refused) {
     Sheet sheet;
-    sheet.workbook = true;
+    sheet.names = kRowNames;
     sheet.lines.resize(kRecordCount);
     sheet.refusal = refused.why;
     return sheet;

@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "console.h"
+#include "status.h"
 
 // Replaces STATIONS.DB by the database of version `number` of the history
 // (0: the newest, which the last replace took away), safely and itself as

@@ -1,72 +1,59 @@
-// Reading the sheet's fields, and rendering a station as its line.
+// The sheet model: the places its lines name, how messages name its
+// places, and a station's fields as text.
 
 #include "sheet.h"
 
 #include <cstring>
 
-namespace {
+#include "text.h"
 
-// Room for the stored text of every field: a read may write one NUL past
-// the last field's text.
-constexpr size_t kTextSize =
-    size_t{kRecordCount} * kFieldsPerLine * kMaxFieldLength + 1;
-
-// Takes the line ends that follow the last line read; true if anything
-// else follows them.
-bool MoreThanLineEnds(SheetStream& stream) {
-  if (stream.at_end() || stream.failed()) return false;
-  for (int c = stream.Peek(); c != SheetStream::kEnd; c = stream.Peek()) {
-    if (c != '\n') return true;
-    stream.Take();
-  }
-  return false;
-}
-
-}  // namespace
-
-Sheet ReadSheet(ByteSource& source) {
-  SheetStream stream(source);
-  stream.SkipPrefix(kByteOrderMark);
-  Sheet sheet;
-  sheet.lines.reserve(kRecordCount);
-  sheet.text = std::make_unique_for_overwrite<char[]>(kTextSize);
-  char* text = sheet.text.get();
-  for (int number = 0; number < kRecordCount; ++number) {
-    SheetLine& line = sheet.lines.emplace_back();
-    const size_t start = stream.taken();
-    for (int i = 0; i < kFieldsPerLine; ++i) {
-      SheetField& field = line.fields[i];
-      field.length = ReadField(stream, text,
-                               i + 1 < kFieldsPerLine ? kFieldSeparator : '\n');
-      field.text = {text, std::min(field.length, kMaxFieldLength)};
-      text += field.text.size();
+int PlaceNumber(std::string_view text) {
+  int number = 0;
+  size_t digits = 0;
+  for (; digits < text.size() && text[digits] != '\0'; ++digits) {
+    const char c = text[digits];
+    if (c < '0' || c > '9' || digits == 3 || (digits == 1 && number == 0)) {
+      return -1;
     }
-    // The line end is taken by the last read, so a line of its own is
-    // never empty of taken characters.
-    line.present = stream.taken() > start;
-    if (line.present) ++sheet.line_count;
+    number = number * 10 + (c - '0');
   }
-  sheet.more_lines = MoreThanLineEnds(stream);
-  sheet.read_error = stream.read_error();
-  return sheet;
+  return digits == 0 ? -1 : number;
 }
 
-Sheet ReadSheet(std::string_view bytes) {
-  StringSource source(bytes);
-  return ReadSheet(source);
+bool InOwnPlace(const SheetLine& line, int index) {
+  const std::string_view port = line.fields[kPortColumn].text;
+  const std::string_view position = line.fields[kPositionColumn].text;
+  const auto empty = [](std::string_view text) {
+    return text.empty() || text[0] == '\0';
+  };
+  return (empty(port) || PlaceNumber(port) == PortOf(index) + 1) &&
+         (empty(position) || PlaceNumber(position) == PositionOf(index));
+}
+
+int NumberOf(const Sheet& sheet, int line) {
+  const int numbered = static_cast<int>(sheet.numbers.size());
+  if (line < numbered) return sheet.numbers[static_cast<size_t>(line)];
+  const int last =
+      numbered == 0 ? sheet.names.first_number - 1 : sheet.numbers.back();
+  return last + line - numbered + 1;
+}
+
+std::string FieldName(const Sheet& sheet, int line, int column,
+                      std::string_view plain_name) {
+  if (sheet.names.cell == nullptr) return std::string(plain_name);
+  const std::string cell = sheet.names.cell(column, NumberOf(sheet, line));
+  if (column >= kFieldsPerLine) return "cell " + cell;
+  return std::string(kColumns[column].name) + " (" + cell + ")";
+}
+
+std::string NoteText(const Sheet& sheet, const CellNote& note) {
+  if (note.column < 0) return note.text;
+  return FieldName(sheet, note.line, note.column,
+                   "column " + std::to_string(note.column + 1)) +
+         " " + note.text;
 }
 
 namespace {
-
-// A field's bytes; in a line of the CSV file a line feed is written as CR
-// LF, as a text file holds it.
-char* PutBytes(char* out, const char* bytes, size_t size, bool crlf) {
-  for (size_t i = 0; i < size; ++i) {
-    if (crlf && bytes[i] == '\n') *out++ = '\r';
-    *out++ = bytes[i];
-  }
-  return out;
-}
 
 char* Put(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
@@ -84,68 +71,66 @@ char* PutNumber(char* out, unsigned value) {
   return out;
 }
 
-char* PutLabel(char* out, const char (&label)[kLabelSize + 1], bool crlf) {
+char* PutLabel(char* out, const char (&label)[kLabelSize + 1]) {
   for (int i = 0; i < kLabelSize; ++i) {
-    if (label[i] != ' ') return PutBytes(out, label, kLabelSize, crlf);
+    if (label[i] != ' ') return Put(out, {label, kLabelSize});
   }
   return Put(out, kLabelBlankToken);
 }
 
-// The field of `column`.
-char* PutField(const StationRecord& r, int column, char* out, bool crlf) {
+}  // namespace
+
+char* PutField(const StationRecord& r, int column, char* out) {
   switch (column) {
     case kPortColumn:
-      return PutNumber(out, r.Port + 1u);
+      out = PutNumber(out, r.Port + 1u);
+      break;
     case kPositionColumn:
-      return PutNumber(out, r.PortPosition);
+      out = PutNumber(out, r.PortPosition);
+      break;
     case kUserIdColumn:
-      return PutBytes(out, r.UserId, kUserIdSize, crlf);
+      out = Put(out, {r.UserId, kUserIdSize});
+      break;
     case kLabel1Column:
-      return PutLabel(out, r.Label1, crlf);
+      out = PutLabel(out, r.Label1);
+      break;
     case kLabel2Column:
-      return PutLabel(out, r.Label2, crlf);
+      out = PutLabel(out, r.Label2);
+      break;
     case kBed1Column:
-      return PutBytes(out, r.Bed1, 1, crlf);
+      out = Put(out, {r.Bed1, 1});
+      break;
     case kBed2Column:
-      return PutBytes(out, r.Bed2, 1, crlf);
+      out = Put(out, {r.Bed2, 1});
+      break;
     case kOnLineColumn:
-      return Put(out, TokenOf(kOnLineTokens, r.OnLine));
+      out = Put(out, TokenOf(kOnLineTokens, r.OnLine));
+      break;
     case kPriorityColumn:
-      return Put(out, TokenOf(kPriorityTokens, r.Priority));
+      out = Put(out, TokenOf(kPriorityTokens, r.Priority));
+      break;
     case kPrivacyColumn:
-      return Put(out, TokenOf(kPrivacyTokens, r.Privacy));
+      out = Put(out, TokenOf(kPrivacyTokens, r.Privacy));
+      break;
     case kPagingColumn:
-      return Put(out, TokenOf(kPagingTokens, r.PagingEnabled));
+      out = Put(out, TokenOf(kPagingTokens, r.PagingEnabled));
+      break;
     default:
       for (size_t bit = 0; bit < kLetters.size(); ++bit) {
         if (r.LetterMask & (1u << bit)) *out++ = kLetters[bit];
       }
-      return out;
+      break;
   }
-}
-
-}  // namespace
-
-char* RenderLine(const StationRecord& r, char* out) {
-  for (int column = 0; column < kFieldsPerLine; ++column) {
-    if (column > 0) *out++ = kFieldSeparator;
-    out = PutField(r, column, out, true);
-  }
-  return Put(out, kLineEnd);
+  return out;
 }
 
 std::string_view RenderField(const StationRecord& record, int column,
-                             char (&out)[kMaxFieldSize]) {
-  return std::string_view(out, PutField(record, column, out, false) - out);
-}
-
-std::string RenderLine(const StationRecord& record) {
-  char line[kMaxLineSize];
-  return std::string(line, RenderLine(record, line));
+                             char (&field)[kMaxFieldSize]) {
+  return std::string_view(
+      field, static_cast<size_t>(PutField(record, column, field) - field));
 }
 
 std::string Quoted(std::string_view bytes) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string text = "\"";
   for (char c : bytes) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -156,8 +141,8 @@ std::string Quoted(std::string_view bytes) {
       text += c;
     } else {
       text += "\\x";
-      text += kHex[u >> 4];
-      text += kHex[u & 15];
+      text += kHexDigits[u >> 4];
+      text += kHexDigits[u & 15];
     }
   }
   return text + "\"";

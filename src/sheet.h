@@ -1,28 +1,28 @@
-// The sheet: STATIONS.csv as the import reads it (the fields of its first
-// 512 lines) and as the export writes it (a station rendered as its line).
+// The sheet: the stations as text, one line of twelve fields each, whatever
+// file they come from or go to. Each sheet file format is a reader and a
+// writer of this one model (csvreader/csvwriter for STATIONS.csv,
+// readworkbook/writeworkbook for STATIONS.xlsx); the import's rules, the
+// duplicate check, check and diff see only the model.
 
 #ifndef STATIONEDIT_SHEET_H_
 #define STATIONEDIT_SHEET_H_
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "buffercleaner.h"
-#include "bytesource.h"
 #include "stationrecord.h"
 
-// The layout of STATIONS.csv: one line per record, in record order, of
-// twelve fields separated by ','; no header, no quoting, CR LF line ends.
+// The columns, counted from 0 as a line's fields are:
 //
 //   1 Port + 1   2 PortPosition   3 UserId   4 Label1   5 Label2   6 Bed1
 //   7 Bed2   8 OnLine   9 Priority   10 Privacy   11 PagingEnabled
 //   12 the letters of LetterMask
 inline constexpr int kFieldsPerLine = 12;
 
-// The columns, counted from 0 as a line's fields are.
 enum SheetColumn {
   kPortColumn,
   kPositionColumn,
@@ -38,12 +38,33 @@ enum SheetColumn {
   kLetterColumn,
 };
 static_assert(kLetterColumn + 1 == kFieldsPerLine);
-inline constexpr char kFieldSeparator = ',';
-inline constexpr std::string_view kLineEnd = "\r\n";
 
-// What some spreadsheet programs put before the first field of a sheet they
-// save as UTF-8; it belongs to no field.
-inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// What each column is: its name (a workbook's header, and what messages
+// call the field) and the record bytes its text stands for.
+struct ColumnInfo {
+  std::string_view name;
+  size_t offset, size;
+};
+inline constexpr ColumnInfo kColumns[] = {
+    {"Port", offsetof(StationRecord, Port), 1},
+    {"Position", offsetof(StationRecord, PortPosition), 1},
+    {"UserId", offsetof(StationRecord, UserId), kUserIdSize},
+    {"Label1", offsetof(StationRecord, Label1), kLabelSize},
+    {"Label2", offsetof(StationRecord, Label2), kLabelSize},
+    {"Bed1", offsetof(StationRecord, Bed1), 1},
+    {"Bed2", offsetof(StationRecord, Bed2), 1},
+    {"OnLine", offsetof(StationRecord, OnLine), 1},
+    {"Priority", offsetof(StationRecord, Priority), 1},
+    {"Privacy", offsetof(StationRecord, Privacy), 1},
+    {"PagingEnabled", offsetof(StationRecord, PagingEnabled), 1},
+    {"Letters", offsetof(StationRecord, LetterMask), 2},
+};
+static_assert(std::size(kColumns) == kFieldsPerLine);
+
+// The import keeps at most this many characters of a field: the field
+// buffer of 50 bytes holds them and a NUL.
+inline constexpr int kFieldBufferSize = 50;
+inline constexpr size_t kMaxFieldLength = kFieldBufferSize - 1;
 
 // One field as read: its text (NUL bytes within it included; at most the
 // first kMaxFieldLength characters of a longer field) and its length as
@@ -71,19 +92,48 @@ struct SheetLine {
   bool present = false;
 };
 
-// The first kRecordCount lines of a sheet, which are all that the duplicate
-// check and the import look at, in a few hundred kilobytes whatever the
-// sheet's size. The fields' texts live in the sheet, so it is not copied.
-//
-// A workbook (STATIONS.xlsx) is read into the same lines: its station rows
-// in the order of their row numbers, with what its reader has to say.
+// The number that columns 1 and 2 show, up to its first NUL, as the export
+// writes it: decimal, without sign, space or leading zero; -1 for any other
+// text.
+int PlaceNumber(std::string_view text);
+
+// Whether columns 1 and 2 of `line` are empty or name station `index`.
+bool InOwnPlace(const SheetLine& line, int index);
+
+// What the reader of a file has to say of a field or a line, beside its
+// text: a cell that is not text as typed, a field that the file's format
+// made other than typed.
 struct CellNote {
-  int line;          // The line of the cell, counted from 0.
-  int column;        // Its column, counted from 0.
+  int line;          // The line, counted from 0.
+  int column;        // Its column, counted from 0; -1 for the line itself.
   std::string kind;  // Notes of one kind are summed up.
-  std::string text;  // What follows the field's name in a message.
+  // What follows the field's name in a message; for a line, all of it.
+  std::string text;
 };
 
+// How the messages about a sheet name its places, in the words of its
+// file: its reader fills them in.
+struct PlaceNames {
+  std::string_view line = "line";    // One line of stations.
+  std::string_view lines = "lines";  // Lines of stations, counted.
+  std::string_view place_columns = "columns 1 and 2";
+  // What the import's duplicate stop calls a line, and whether it names the
+  // file as well.
+  std::string_view record = "record";
+  bool stop_names_file = false;
+  // The cell of `column` (from 0) in the line numbered `number`, "C14",
+  // where the file names its cells; where not, a field is named in words.
+  std::string (*cell)(int column, int number) = nullptr;
+  // Whether the import tells what check warns of, in these words, before
+  // it writes, in place of the field messages that count records from 0.
+  bool import_tells_warnings = false;
+  // The number of the first line where the reader numbered none.
+  int first_number = 1;
+};
+
+// The first kRecordCount lines of a sheet, which are all that the duplicate
+// check and the import look at, whatever the size of its file. The fields'
+// texts live in the sheet, so it is not copied.
 struct Sheet {
   std::vector<SheetLine> lines;  // Always kRecordCount of them.
   int line_count = 0;            // How many of them the sheet has.
@@ -92,42 +142,56 @@ struct Sheet {
   std::unique_ptr<char[]> text;  // Holds every field's text.
 
   std::string file = kSheetFile;  // The file's name, for messages.
-  bool workbook = false;          // Read from a workbook, not a CSV file.
-  std::vector<int> rows;          // A workbook's row of each present line.
-  std::string refusal;  // Why a workbook is no sheet of stations at all.
-  std::vector<CellNote> notes;  // A workbook's cells not read as typed.
+  PlaceNames names;
+  // The number a person sees of each present line, as its file shows it
+  // (a workbook's row); none where line k is simply number k + 1.
+  std::vector<int> numbers;
+  // Why the file is no sheet of stations at all (another kind of file, or
+  // a sheet W would misread as a whole), and what to do.
+  std::string refusal;
+  std::vector<CellNote> notes;
 };
 
-// Reads the first kRecordCount lines of `source` field by field, in one
-// pass that stops after the last of them. A byte order mark before the
-// first field is passed over.
-Sheet ReadSheet(ByteSource& source);
+// The number a person sees of line `line` (from 0) of `sheet`; a line past
+// the last numbered one is numbered on from it.
+int NumberOf(const Sheet& sheet, int line);
 
-// The same from bytes in memory.
-Sheet ReadSheet(std::string_view bytes);
+// What a message calls a field: `plain_name` ("column 3", "UserId") where
+// the file names no cells; otherwise the column's name and its cell,
+// "UserId (C14)", or "cell N14" right of the twelve columns.
+std::string FieldName(const Sheet& sheet, int line, int column,
+                      std::string_view plain_name);
 
-// The longest line RenderLine() writes, its line end included.
-inline constexpr size_t kMaxLineSize = 256;
-
-// Writes the station's line of STATIONS.csv to `out`, as the file holds it:
-// a line feed inside a field as CR LF, and CR LF at its end. Returns the end
-// of what it wrote. Every byte value of every field has a rendering, so this
-// cannot fail.
-char* RenderLine(const StationRecord& record, char* out);
+// What a note says: the field's name and its text, or the text of a note on
+// a line.
+std::string NoteText(const Sheet& sheet, const CellNote& note);
 
 // The longest field RenderField() writes.
 inline constexpr size_t kMaxFieldSize = 32;
 
-// The text of one field of the station's line as RenderLine() writes it,
-// but with a line feed as it is: what a cell of the workbook holds.
+// Writes the text of one field of the station (see RenderField()) to `out`,
+// which has room for kMaxFieldSize bytes, and returns the end of it.
+char* PutField(const StationRecord& record, int column, char* out);
+
+// The text of one field of the station as every sheet shows it: the port
+// and position in decimal, the character fields' bytes as they are (a label
+// of 16 spaces as kLabelBlankToken), the status tokens and the letters.
+// Every byte value of every field has a rendering, so this cannot fail.
 std::string_view RenderField(const StationRecord& record, int column,
                              char (&out)[kMaxFieldSize]);
-
-// The same as a string, for a look at one line.
-std::string RenderLine(const StationRecord& record);
 
 // `bytes` in double quotes, with a quote, a backslash and every byte that is
 // not printable ASCII escaped (\", \\, \xHH).
 std::string Quoted(std::string_view bytes);
+
+// Where an export hands the stations, one at a time in record order: the
+// writer of one sheet file format.
+class SheetWriter {
+ public:
+  virtual ~SheetWriter() = default;
+  virtual void Add(const StationRecord& record) = 0;
+  // The file's bytes, once every station has been added.
+  virtual std::string Finish() = 0;
+};
 
 #endif  // STATIONEDIT_SHEET_H_

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "fieldrules.h"
-#include "workbook.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ std::string KeyLine(const StationKey& key) {
 StationKey TypedKey(const SheetLine& line) {
   StationKey key = {};
   const std::string_view id = line.fields[kUserIdColumn].text;
-  std::memcpy(key.user_id, id.data(), std::min<size_t>(id.size(), kUserIdSize));
+  id.copy(key.user_id, kUserIdSize);  // An empty field has no data at all.
   const std::string_view bed1 = line.fields[kBed1Column].text;
   const std::string_view bed2 = line.fields[kBed2Column].text;
   key.bed1 = bed1.empty() ? '\0' : bed1[0];
@@ -39,87 +38,6 @@ StationKey WrittenKey(const StationRecord& record) {
   key.bed1 = record.Bed1[0];
   key.bed2 = record.Bed2[0];
   return key;
-}
-
-int ShownNumber(std::string_view text) {
-  int number = 0;
-  size_t digits = 0;
-  for (; digits < text.size() && text[digits] != '\0'; ++digits) {
-    const char c = text[digits];
-    if (c < '0' || c > '9' || digits == 3 || (digits == 1 && number == 0)) {
-      return -1;
-    }
-    number = number * 10 + (c - '0');
-  }
-  return digits == 0 ? -1 : number;
-}
-
-bool InOwnPlace(const SheetLine& line, int index) {
-  const std::string_view port = line.fields[kPortColumn].text;
-  const std::string_view position = line.fields[kPositionColumn].text;
-  const auto empty = [](std::string_view text) {
-    return text.empty() || text[0] == '\0';
-  };
-  return (empty(port) || ShownNumber(port) == PortOf(index) + 1) &&
-         (empty(position) || ShownNumber(position) == PositionOf(index));
-}
-
-namespace {
-
-// The station that columns 1 and 2 of `line` name, or -1.
-int NamedStation(const SheetLine& line) {
-  const int port = ShownNumber(line.fields[kPortColumn].text);
-  const int position = ShownNumber(line.fields[kPositionColumn].text);
-  if (port < 1 || port > kPortCount || position < 0 ||
-      position >= kPortPositions) {
-    return -1;
-  }
-  return IndexOf(port - 1, position);
-}
-
-}  // namespace
-
-Placement PlaceLines(const Sheet& sheet) {
-  Placement placement;
-  int misplaced = -1;
-  for (int k = 0; k < kRecordCount && misplaced < 0; ++k) {
-    placement.line_of[k] = k;
-    if (!InOwnPlace(sheet.lines[k], k)) misplaced = k;
-  }
-  if (misplaced < 0) return placement;
-  std::fill(std::begin(placement.line_of), std::end(placement.line_of), -1);
-  for (int k = 0; k < kRecordCount; ++k) {
-    const int station = NamedStation(sheet.lines[k]);
-    if (station < 0 || placement.line_of[station] >= 0) {
-      // Refused; whoever judges the lines anyway takes each in its place.
-      for (int line = 0; line < kRecordCount; ++line) {
-        placement.line_of[line] = line;
-      }
-      placement.refused_line = misplaced;
-      return placement;
-    }
-    placement.line_of[station] = k;
-  }
-  return placement;
-}
-
-Status RefusedPlace(const Sheet& sheet, int line) {
-  const SheetLine& l = sheet.lines[line];
-  return Status::Stop(
-      {"ERROR " + std::string(LineWord(sheet)) + " " +
-           std::to_string(RowOf(sheet, line)) + " of " + sheet.file +
-           " names port \"" + std::string(UpToNul(l.fields[kPortColumn].text)) +
-           "\", position \"" +
-           std::string(UpToNul(l.fields[kPositionColumn].text)) +
-           "\", but it is the station on port " +
-           std::to_string(PortOf(line) + 1) + ", position " +
-           std::to_string(PositionOf(line)),
-       sheet.workbook
-           ? "Give each row the port and position of its station in columns "
-             "A and B, remove any added row, and try again."
-           : "Put the lines in the order of columns 1 and 2, remove any added "
-             "line, and try again.",
-       std::string(kExitingLine)});
 }
 
 void LineKeys(const Sheet& sheet, const Placement& placement,
@@ -178,18 +96,12 @@ Status UserIdCheck(const Sheet& sheet, const Placement& placement) {
   }
   if (first.empty()) return Status::Done();
   const auto [i, j] = first.front();
-  // A workbook's rows are named by the numbers the spreadsheet shows.
-  return Status::Stop(
-      {sheet.workbook
-           ? "ERROR duplicate UserId/Bed combination in row " +
-                 std::to_string(RowOf(sheet, i)) + " with row " +
-                 std::to_string(RowOf(sheet, j)) + " of " + sheet.file
-           : "ERROR duplicate UserId/Bed combination in record " +
-                 std::to_string(i + 1) + " with record " +
-                 std::to_string(j + 1),
-       KeyLine(typed[i]), KeyLine(typed[j]), std::string(kExitingLine)});
-}
-
-Status UserIdCheck(const Sheet& sheet) {
-  return UserIdCheck(sheet, PlaceLines(sheet));
+  const PlaceNames& names = sheet.names;
+  const std::string record(names.record);
+  return Status::Stop({"ERROR duplicate UserId/Bed combination in " + record +
+                           " " + std::to_string(NumberOf(sheet, i)) + " with " +
+                           record + " " + std::to_string(NumberOf(sheet, j)) +
+                           (names.stop_names_file ? " of " + sheet.file : ""),
+                       KeyLine(typed[i]), KeyLine(typed[j]),
+                       std::string(kExitingLine)});
 }

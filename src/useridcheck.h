@@ -1,6 +1,5 @@
-// The duplicate check: every line must name its own station (or every line
-// another one, each once), and two stations may share a UserId only if they
-// share no bed.
+// The duplicate check: two stations may share a UserId only if they share
+// no bed, as typed and as W stores them.
 
 #ifndef STATIONEDIT_USERIDCHECK_H_
 #define STATIONEDIT_USERIDCHECK_H_
@@ -12,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "console.h"
+#include "placement.h"
 #include "sheet.h"
 #include "stationrecord.h"
+#include "status.h"
 
 // What the check compares of a station: the four bytes of its UserId and
 // its two beds.
@@ -29,30 +29,6 @@ StationKey TypedKey(const SheetLine& line);
 
 // The key of the record that W writes.
 StationKey WrittenKey(const StationRecord& record);
-
-// Where the lines of a sheet go. Columns 1 and 2 name a line's station
-// (port 1 to 8 and position 0 to 63, in decimal as R writes them). When
-// each line's are empty or its own, every line goes to its own place; when
-// every line names a station and each station is named once (a sorted
-// sheet), each line goes to the station it names; otherwise the sheet is
-// refused at the first line that is not in its place.
-struct Placement {
-  // The line (from 0) that goes to each station; each line's own place
-  // where the sheet is refused.
-  int line_of[kRecordCount];
-  int refused_line = -1;  // -1 when every line has its station.
-};
-Placement PlaceLines(const Sheet& sheet);
-
-// Whether columns 1 and 2 of `line` are empty or name station `index`.
-bool InOwnPlace(const SheetLine& line, int index);
-
-// The number of a column 1 or 2 text, up to its first NUL, as R writes it:
-// decimal, without sign, space or leading zero; -1 for any other text.
-int ShownNumber(std::string_view text);
-
-// The stop of W for a sheet whose lines cannot be placed.
-Status RefusedPlace(const Sheet& sheet, int line);
 
 // Whether two stations share a bed, in either column.
 inline bool ShareABed(const StationKey& a, const StationKey& b) {
@@ -82,15 +58,13 @@ std::vector<std::pair<int, int>> DuplicatePairs(
 void LineKeys(const Sheet& sheet, const Placement& placement,
               std::vector<StationKey>& typed, std::vector<StationKey>& written);
 
-// The stop of W for a sheet it refuses: one whose lines cannot be placed,
-// or the first pair of lines (by first line, then second) that share a
-// UserId and a bed as typed, or as W would store them (padded, cut or
-// defaulted). A duplicate is told numbered from 1 as lines of the sheet,
-// with the key bytes as typed, NUL bytes included: four lines, the last the
-// one that says the program stops. Done when W may import the sheet.
+// The stop of W for a sheet it refuses: one whose lines cannot be placed
+// (RefusedPlace()), or the first pair of lines (by first line, then second)
+// that share a UserId and a bed as typed, or as W would store them (padded,
+// cut or defaulted). A duplicate is told by the numbers of its lines as the
+// sheet's file shows them, with the key bytes as typed, NUL bytes included:
+// four lines, the last the one that says the program stops. Done when W may
+// import the sheet.
 Status UserIdCheck(const Sheet& sheet, const Placement& placement);
-
-// The same with the lines placed by PlaceLines().
-Status UserIdCheck(const Sheet& sheet);
 
 #endif  // STATIONEDIT_USERIDCHECK_H_

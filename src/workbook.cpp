@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "text.h"
+
 namespace {
 
 int HexValue(char c) {
@@ -27,25 +29,7 @@ long EscapedAt(std::string_view text) {
   return value;
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 }  // namespace
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&lower](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool IsWorkbookName(std::string_view file_name) {
-  constexpr std::string_view kEnd = ".xlsx";
-  return file_name.size() >= kEnd.size() &&
-         SameIgnoringCase(file_name.substr(file_name.size() - kEnd.size()),
-                          kEnd);
-}
 
 std::string CellName(int column, int row) {
   std::string name;
@@ -55,36 +39,13 @@ std::string CellName(int column, int row) {
   return name + std::to_string(row);
 }
 
-int RowOf(const Sheet& sheet, int line) {
-  if (!sheet.workbook) return line + 1;
-  const int rows = static_cast<int>(sheet.rows.size());
-  if (line < rows) return sheet.rows[static_cast<size_t>(line)];
-  return (rows == 0 ? kHeaderRow : sheet.rows.back()) + line - rows + 1;
-}
-
-std::string_view LineWord(const Sheet& sheet) {
-  return sheet.workbook ? "row" : "line";
-}
-
-std::string FieldName(const Sheet& sheet, int line, int column,
-                      std::string_view csv_name) {
-  if (!sheet.workbook) return std::string(csv_name);
-  const std::string cell = CellName(column, RowOf(sheet, line));
-  if (column >= kFieldsPerLine) return "cell " + cell;
-  return std::string(kColumnNames[column]) + " (" + cell + ")";
-}
-
-std::string NoteText(const Sheet& sheet, const CellNote& note) {
-  return FieldName(sheet, note.line, note.column, "") + " " + note.text;
-}
-
 void AppendCellText(std::string_view bytes, std::string& xml) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char u = static_cast<unsigned char>(bytes[i]);
     if (u < 0x20 || u == 0x7F || (u == '_' && EscapedAt(bytes.substr(i)) >= 0)) {
       xml += "_x00";
-      xml += kHex[u >> 4];
-      xml += kHex[u & 15];
+      xml += kHexDigits[u >> 4];
+      xml += kHexDigits[u & 15];
       xml += '_';
     } else if (u == '<') {
       xml += "&lt;";

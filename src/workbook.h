@@ -13,44 +13,18 @@
 #include <string_view>
 
 #include "sheet.h"
+#include "text.h"
 
 inline constexpr char kWorkbookFile[] = "STATIONS.xlsx";
 inline constexpr std::string_view kWorkbookSheetName = "Stations";
 
-// The header row's names of the columns, A to L.
-inline constexpr std::string_view kColumnNames[kFieldsPerLine] = {
-    "Port",   "Position", "UserId",   "Label1",  "Label2",        "Bed1",
-    "Bed2",   "OnLine",   "Priority", "Privacy", "PagingEnabled", "Letters"};
+// The header row names the columns, A to L, as kColumns does.
 inline constexpr int kHeaderRow = 1;
 inline constexpr int kFirstStationRow = 2;
 inline constexpr int kLastStationRow = kFirstStationRow + kRecordCount - 1;
 
-// Whether two texts are the same but for the case of ASCII letters: how
-// Windows compares file names, and how a header is recognised.
-bool SameIgnoringCase(std::string_view a, std::string_view b);
-
-// Whether a sheet file of this name is a workbook: it ends in ".xlsx", in
-// any case. Any other name is a CSV sheet.
-bool IsWorkbookName(std::string_view file_name);
-
 // "C14": the cell of `column` (from 0) in `row` (from 1).
 std::string CellName(int column, int row);
-
-// The number a person sees of line `line` (from 0) of `sheet`: its line
-// of the CSV file, or its row of the workbook; a line past a workbook's
-// last row is numbered on from that row.
-int RowOf(const Sheet& sheet, int line);
-
-// What a message calls a line: "line", or "row" in a workbook.
-std::string_view LineWord(const Sheet& sheet);
-
-// What a message calls a field: `csv_name` ("column 3", "UserId") in a
-// CSV file; in a workbook the column's header and its cell, "UserId (C14)".
-std::string FieldName(const Sheet& sheet, int line, int column,
-                      std::string_view csv_name);
-
-// What a note says of its cell: "Label1 (D15) holds the character ...".
-std::string NoteText(const Sheet& sheet, const CellNote& note);
 
 // What a workbook is allowed to cost: the file, each part unpacked, and the
 // parsed XML of a part (about this many bytes of nodes). A workbook of 512

@@ -11,13 +11,15 @@
 #include "console.h"
 #include "files.h"
 #include "history.h"
-#include "loadsheet.h"
-#include "workbook.h"
+#include "findings.h"
+#include "placement.h"
+#include "sheetfile.h"
 #include "useridcheck.h"
 
 void ConsoleImportReport::Defaulted(int index, DefaultedField field,
                                     std::string_view /*typed*/,
                                     std::string_view replacement) {
+  if (!field_messages_) return;
   const FieldMessage& message = MessageOf(field);
   console_ << message.start << index << message.end;
   if (field == DefaultedField::kUserId) console_ << replacement;
@@ -36,10 +38,6 @@ void ImportStations(const Sheet& sheet, const Placement& placement,
   }
 }
 
-void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
-  ImportStations(sheet, PlaceLines(sheet), db, report);
-}
-
 Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   FileReplacer db_file(kDatabaseFile);
   FileProblem problem = db_file.Lock();
@@ -48,13 +46,12 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   // The one read of the sheet: the check and the conversion both use it.
   Sheet sheet;
   switch (LoadSheet(sheet_file, sheet, &problem)) {
-    case SheetLoad::kCannotOpen:
-      return problem == FileProblem::kMissing
-                 ? SheetNotFoundForCheck(sheet_file)
-                 : CannotRead(sheet_file, problem);
-    case SheetLoad::kCannotRead:
+    case ReadResult::kCannotOpen:
+      return problem == FileProblem::kMissing ? SheetNotFound(sheet_file)
+                                              : CannotOpen(sheet_file, problem);
+    case ReadResult::kCannotRead:
       return CouldNotRead(sheet_file);
-    case SheetLoad::kRead:
+    case ReadResult::kRead:
       break;
   }
   if (!sheet.refusal.empty()) return NotASheet(sheet_file, sheet.refusal);
@@ -68,14 +65,23 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   }
   Status kept = KeepInHistory(db_file, "import " + sheet_file);
   if (!kept.done()) return kept;
-  // What a workbook's reader could not take as typed, such as a character
-  // the table cannot hold, is told before anything is written.
-  // Each line is one write: a console shows it whole.
-  for (const CellNote& note : sheet.notes) {
-    console << "WARNING " + sheet_file + " " + std::string(LineWord(sheet)) +
-                   " " + std::to_string(RowOf(sheet, note.line)) + ": " +
-                   NoteText(sheet, note)
-            << std::endl;
+  // Where the sheet's file names its places in its own words (a
+  // workbook's rows and cells), everything that check warns of is told
+  // before anything is written, in those words, and the field messages
+  // with record numbers are not. Each line is one write: a console shows
+  // it whole.
+  const bool own_words = sheet.names.import_tells_warnings;
+  if (own_words) {
+    for (const Finding& finding : SheetFindings(sheet)) {
+      if (finding.error) continue;
+      console << "WARNING " + sheet_file +
+                     (finding.line > 0 ? " " + std::string(sheet.names.line) +
+                                             " " +
+                                             std::to_string(finding.line)
+                                       : std::string()) +
+                     ": " + finding.text
+              << std::endl;
+    }
   }
   console << "Wiping the pre-existing binary file." << std::endl << std::endl;
   console << "Writing records from " + sheet_file +
@@ -83,7 +89,7 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
           << std::endl;
   std::string db;
   db.reserve(kDatabaseSize);
-  ConsoleImportReport report(console);
+  ConsoleImportReport report(console, !own_words);
   ImportStations(sheet, placement, db, report);
   if (!db_file.Commit(db)) return CouldNotWrite(kDatabaseFile);
   return Status::Done();

@@ -1,4 +1,4 @@
-// The import (menu key W): STATIONS.csv to a complete STATIONS.DB.
+// The import (menu key W): a sheet file to a complete STATIONS.DB.
 
 #ifndef STATIONEDIT_WRITESTATIONSDB_H_
 #define STATIONEDIT_WRITESTATIONSDB_H_
@@ -7,23 +7,26 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
 #include "fieldrules.h"
+#include "placement.h"
 #include "sheet.h"
 #include "stationrecord.h"
-#include "useridcheck.h"
+#include "status.h"
 
-// The import's console: one message line per defaulted field, and a "."
-// after each record, with no line end.
+// The import's console: one message line per defaulted field (where
+// `field_messages`), and a "." after each record, with no line end.
 class ConsoleImportReport : public ImportReport {
  public:
-  explicit ConsoleImportReport(std::ostream& console) : console_(console) {}
+  explicit ConsoleImportReport(std::ostream& console,
+                               bool field_messages = true)
+      : console_(console), field_messages_(field_messages) {}
   void Defaulted(int index, DefaultedField field, std::string_view typed,
                  std::string_view replacement) override;
   void RecordDone(int index) override;
 
  private:
   std::ostream& console_;
+  bool field_messages_;
 };
 
 // The 512 records of `sheet`, in station order, appended to `db`: each
@@ -31,10 +34,6 @@ class ConsoleImportReport : public ImportReport {
 // stops the conversion.
 void ImportStations(const Sheet& sheet, const Placement& placement,
                     std::string& db, ImportReport& report);
-
-// The same with the lines placed by PlaceLines(); a sheet whose lines
-// cannot be placed is taken line by line.
-void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report);
 
 // The whole of key W on the files in the working directory: reads the
 // sheet file (STATIONS.csv for the menu; a workbook when its name ends in

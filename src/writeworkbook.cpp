@@ -7,8 +7,6 @@
 #include <cstring>
 
 #include "stationrecord.h"
-#include "workbook.h"
-#include "zip.h"
 
 namespace {
 
@@ -144,13 +142,13 @@ std::string Validations() {
            "\"/>";
   }
   for (const List& list : lists) {
-    xml += "<dataValidation type=\"list\" allowBlank=\"1\" "
-           "showInputMessage=\"1\" showErrorMessage=\"1\" promptTitle=\"" +
-           std::string(kColumnNames[list.column]) + "\" prompt=\"one of " +
-           TokenList(list.tokens) + "\" sqref=\"" +
-           StationCells(list.column, list.column) +
-           "\"><formula1>\"" + TokenList(list.tokens) +
-           "\"</formula1></dataValidation>";
+    xml +=
+        "<dataValidation type=\"list\" allowBlank=\"1\" "
+        "showInputMessage=\"1\" showErrorMessage=\"1\" promptTitle=\"" +
+        std::string(kColumns[list.column].name) + "\" prompt=\"one of " +
+        TokenList(list.tokens) + "\" sqref=\"" +
+        StationCells(list.column, list.column) + "\"><formula1>\"" +
+        TokenList(list.tokens) + "\"</formula1></dataValidation>";
   }
   return xml + "</dataValidations>";
 }
@@ -176,16 +174,13 @@ void AppendTextCell(std::string_view reference, int style,
   xml += "</t></is></c>";
 }
 
-// The worksheet, written into the zip row by row.
-void WriteWorksheet(std::string_view db, std::ostream& console,
-                    ZipWriter& zip) {
+// What the worksheet holds before its rows: its size, the frozen panes,
+// the columns' formats, and the header row.
+std::string WorksheetStart() {
   // Widths in characters: the numbers, UserId, labels, beds, tokens,
   // letters.
   constexpr int kWidths[kFieldsPerLine] = {7, 9, 9, 19, 19, 6, 6, 17, 11, 13, 17, 18};
-  constexpr size_t kPiece = 16 * 1024;
-  std::string xml;
-  xml.reserve(2 * kPiece);
-  xml += std::string(kDeclaration) + "<worksheet xmlns=\"" +
+  std::string xml = std::string(kDeclaration) + "<worksheet xmlns=\"" +
                     kMainNamespace + "\" xmlns:r=\"" + kRelationsNamespace +
                     "\">";
   xml += "<dimension ref=\"A1:" +
@@ -211,77 +206,86 @@ void WriteWorksheet(std::string_view db, std::ostream& console,
   xml += "</cols><sheetData><row r=\"1\">";
   for (int column = 0; column < kFieldsPerLine; ++column) {
     AppendTextCell(CellName(column, kHeaderRow), kHeaderStyle,
-                   kColumnNames[column], xml);
+                   kColumns[column].name, xml);
   }
-  xml += "</row>";
-  StationRecord record;
-  // A cell's reference is its column's letter and the row's number.
-  static_assert(kFieldsPerLine <= 26);
-  char reference[8];
-  for (int index = 0; index < kRecordCount; ++index) {
-    std::memcpy(static_cast<void*>(&record),
-                db.data() + size_t{kRecordSize} * index, kRecordSize);
-    const std::string row = std::to_string(kFirstStationRow + index);
-    std::memcpy(reference + 1, row.data(), row.size());
-    const std::string_view cell(reference, row.size() + 1);
-    xml += "<row r=\"";
-    xml += row;
-    xml += "\">";
-    char field[kMaxFieldSize];
-    for (int column = 0; column < kFieldsPerLine; ++column) {
-      reference[0] = static_cast<char>('A' + column);
-      const std::string_view text = RenderField(record, column, field);
-      if (column < kUserIdColumn) {
-        xml += "<c r=\"";
-        xml += cell;
-        xml += "\" s=\"";
-        xml += static_cast<char>('0' + kNumberStyle);
-        xml += "\"><v>";
-        xml += text;
-        xml += "</v></c>";
-      } else {
-        AppendTextCell(cell, kTextStyle, text, xml);
-      }
-    }
-    xml += "</row>";
-    console << '.';
-    if (xml.size() >= kPiece) {
-      zip.Write(xml);
-      xml.clear();
-    }
-  }
-  xml += "</sheetData>";
+  return xml + "</row>";
+}
+
+// What follows the rows: the protection, the lists and hints, the margins.
+std::string WorksheetEnd() {
   // Port and position are locked; the sheet can be unprotected without a
   // password, and its columns formatted while it is protected.
-  xml += "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\" "
-         "formatColumns=\"0\" sort=\"0\" autoFilter=\"0\"/>";
-  xml += Validations();
-  xml += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
+  return "</sheetData>"
+         "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\" "
+         "formatColumns=\"0\" sort=\"0\" autoFilter=\"0\"/>" +
+         Validations() +
+         "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
          "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
-  zip.Write(xml);
 }
+
+// The worksheet goes to the zip in pieces of about this size.
+constexpr size_t kPiece = 16 * 1024;
 
 }  // namespace
 
-void ExportWorkbook(std::string_view db, std::string& xlsx,
-                    std::ostream& console) {
-  ZipWriter zip;
-  zip.Add(kContentTypesPart, ContentTypes());
-  zip.Add(kRootRelationsPart,
-          Relationships(Relationship("rId1", "officeDocument", kWorkbookPart)));
-  zip.Add(kWorkbookPart, Workbook());
+WorkbookWriter::WorkbookWriter() {
+  zip_.Add(kContentTypesPart, ContentTypes());
+  zip_.Add(kRootRelationsPart, Relationships(Relationship(
+                                   "rId1", "officeDocument", kWorkbookPart)));
+  zip_.Add(kWorkbookPart, Workbook());
   const std::string workbook_folder = "xl/";
-  zip.Add(kWorkbookRelationsPart,
-          Relationships(
-              Relationship("rId1", "worksheet",
-                           std::string_view(kWorksheetPart)
-                               .substr(workbook_folder.size())) +
-              Relationship("rId2", "styles",
-                           std::string_view(kStylesPart)
-                               .substr(workbook_folder.size()))));
-  zip.Add(kStylesPart, Styles());
-  zip.Begin(kWorksheetPart);
-  WriteWorksheet(db, console, zip);
-  zip.End();
-  xlsx = zip.Finish();
+  zip_.Add(
+      kWorkbookRelationsPart,
+      Relationships(
+          Relationship(
+              "rId1", "worksheet",
+              std::string_view(kWorksheetPart).substr(workbook_folder.size())) +
+          Relationship(
+              "rId2", "styles",
+              std::string_view(kStylesPart).substr(workbook_folder.size()))));
+  zip_.Add(kStylesPart, Styles());
+  zip_.Begin(kWorksheetPart);
+  xml_.reserve(2 * kPiece);
+  xml_ = WorksheetStart();
+}
+
+void WorkbookWriter::Add(const StationRecord& record) {
+  // A cell's reference is its column's letter and the row's number.
+  static_assert(kFieldsPerLine <= 26);
+  char reference[8];
+  const std::string row = std::to_string(row_++);
+  std::memcpy(reference + 1, row.data(), row.size());
+  const std::string_view cell(reference, row.size() + 1);
+  xml_ += "<row r=\"";
+  xml_ += row;
+  xml_ += "\">";
+  char field[kMaxFieldSize];
+  for (int column = 0; column < kFieldsPerLine; ++column) {
+    reference[0] = static_cast<char>('A' + column);
+    const std::string_view text = RenderField(record, column, field);
+    if (column < kUserIdColumn) {
+      xml_ += "<c r=\"";
+      xml_ += cell;
+      xml_ += "\" s=\"";
+      xml_ += static_cast<char>('0' + kNumberStyle);
+      xml_ += "\"><v>";
+      xml_ += text;
+      xml_ += "</v></c>";
+    } else {
+      AppendTextCell(cell, kTextStyle, text, xml_);
+    }
+  }
+  xml_ += "</row>";
+  if (xml_.size() >= kPiece) {
+    zip_.Write(xml_);
+    xml_.clear();
+  }
+}
+
+std::string WorkbookWriter::Finish() {
+  xml_ += WorksheetEnd();
+  zip_.Write(xml_);
+  xml_.clear();
+  zip_.End();
+  return zip_.Finish();
 }

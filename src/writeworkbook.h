@@ -3,14 +3,25 @@
 #ifndef STATIONEDIT_WRITEWORKBOOK_H_
 #define STATIONEDIT_WRITEWORKBOOK_H_
 
-#include <ostream>
 #include <string>
-#include <string_view>
 
-// The workbook of the kRecordCount records of `db` (which holds at least
-// that many), into `xlsx`; prints a "." per record to `console`, as the
-// export to CSV does. Each station's fields are the texts of its CSV line.
-void ExportWorkbook(std::string_view db, std::string& xlsx,
-                    std::ostream& console);
+#include "sheet.h"
+#include "workbook.h"
+#include "zip.h"
+
+// The workbook of the stations added, one row each from row 2 on, below the
+// header row; each station's cells are the texts of its fields
+// (RenderField()). The worksheet goes into the zip as the rows come.
+class WorkbookWriter : public SheetWriter {
+ public:
+  WorkbookWriter();
+  void Add(const StationRecord& record) override;
+  std::string Finish() override;
+
+ private:
+  ZipWriter zip_;
+  std::string xml_;  // What is not yet in the zip.
+  int row_ = kFirstStationRow;
+};
 
 #endif  // STATIONEDIT_WRITEWORKBOOK_H_

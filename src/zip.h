@@ -19,6 +19,16 @@ inline constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 inline constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
 inline constexpr uint32_t kEndOfDirectorySignature = 0x06054b50;
 inline constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+
+// Whether `bytes` start as a zip file does: with a part's local header.
+inline bool StartsAsZip(std::string_view bytes) {
+  return bytes.size() >= 4 &&
+         (static_cast<uint32_t>(static_cast<unsigned char>(bytes[0])) |
+          static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 |
+          static_cast<uint32_t>(static_cast<unsigned char>(bytes[2])) << 16 |
+          static_cast<uint32_t>(static_cast<unsigned char>(bytes[3])) << 24) ==
+             kLocalHeaderSignature;
+}
 inline constexpr size_t kLocalHeaderSize = 30;
 inline constexpr size_t kCentralHeaderSize = 46;
 inline constexpr size_t kEndOfDirectorySize = 22;

@@ -34,8 +34,9 @@ bool ZipReader::Fail(std::string problem) {
 bool ZipReader::Open(std::string_view archive) {
   archive_ = archive;
   parts_.clear();
-  if (archive.substr(0, 4) != std::string_view("PK\x03\x04", 4) &&
-      archive.substr(0, 4) != std::string_view("PK\x05\x06", 4)) {
+  // An archive of no part starts with its end record.
+  if (!StartsAsZip(archive) &&
+      !(archive.size() >= 4 && Get32(archive, 0) == kEndOfDirectorySignature)) {
     return Fail("it is not a zip file, as a spreadsheet's .xlsx is");
   }
   // The end record is the last 22 bytes but for a comment of up to 64 KiB.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "csvreader.h"
 #include "fixtures.h"
 
 namespace {
@@ -16,7 +17,7 @@ std::string DiffOf(const std::string& db, const std::string& sheet,
                    int* changed = nullptr) {
   int count = 0;
   std::string text;
-  for (const std::string& line : DiffLines(db, ReadSheet(sheet), count)) {
+  for (const std::string& line : DiffLines(db, ReadCsv(sheet), count)) {
     text += line + "\n";
   }
   if (changed != nullptr) *changed = count;
@@ -95,7 +96,7 @@ TEST(DiffLinesTest, OnlyTheFirstStationsToChangeAreToldAndAllCounted) {
   }
   int changed = 0;
   const std::vector<std::string> lines =
-      DiffLines(ValidDatabase(), ReadSheet(sheet), changed, 20);
+      DiffLines(ValidDatabase(), ReadCsv(sheet), changed, 20);
   EXPECT_EQ(changed, 30);
   ASSERT_EQ(lines.size(), 20u);
   EXPECT_EQ(lines.back().rfind("line 20 (port 1, position 19): Label2:", 0),

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "csvreader.h"
 #include "fixtures.h"
 
 namespace {
@@ -15,7 +17,7 @@ namespace {
 // The findings as check prints them, one line each.
 std::string FindingsOf(const std::string& sheet) {
   std::string text;
-  for (const Finding& finding : SheetFindings(ReadSheet(sheet))) {
+  for (const Finding& finding : SheetFindings(ReadCsv(sheet))) {
     text += FindingLine(finding) + "\n";
   }
   return text;
@@ -101,7 +103,11 @@ TEST(SheetFindingsTest, EachFindingAlone) {
       {"a label cut in a UTF-8 character",
        EditLine(v, 3,
                 {{4, "WARD \xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C"}}),
-       w + "3: warning: Label1 \"WARD \\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C"
+       w + "3: warning: column 4 \"WARD \\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3"
+           "\\x9C\\xC3\\x9C\\xC3\\x9C\" holds the character U+00DC as UTF-8, "
+           "which W stores as its bytes, not as one character: save the sheet "
+           "as Latin-1 (\"ANSI\"), or use the workbook STATIONS.xlsx\n" +
+           w + "3: warning: Label1 \"WARD \\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C"
            "\\xC3\\x9C\\xC3\\x9C\" is longer than 16 characters; W keeps "
            "\"WARD "
            "\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\", cut in "
@@ -151,13 +157,18 @@ TEST(SheetFindingsTest, EachFindingAlone) {
   }
 }
 
-// A whole-sheet problem is one finding that names the cause, not one per
-// line.
+// A file of another kind, or a sheet W would misread as a whole, is one
+// finding that names the cause and what to do, not one per line.
 TEST(SheetFindingsTest, WholeSheetProblemsAreOneFinding) {
   const std::string v = ValidSheet();
   std::string semicolons = v, tabs = v;
   for (char& c : semicolons) c = c == ',' ? ';' : c;
   for (char& c : tabs) c = c == ',' ? '\t' : c;
+  std::ostringstream marks;
+  std::string workbook;
+  ExportWorkbook(ValidDatabase(), workbook, marks);
+  std::string utf16 = "\xFF\xFE";
+  for (char c : v.substr(0, 200)) utf16 += std::string{c, '\0'};
   struct Case {
     const char* name;
     std::string sheet;
@@ -166,45 +177,95 @@ TEST(SheetFindingsTest, WholeSheetProblemsAreOneFinding) {
   const Case cases[] = {
       {"semicolons", semicolons, "the fields are separated by ';', not ','"},
       {"tabs", tabs, "the fields are separated by tabs"},
-      {"a zip file", std::string("PK\x03\x04\x14\0\0\0", 8) + "xl/workbook",
-       "this is a zip file"},
+      {"an Excel workbook", workbook,
+       "it is an Excel workbook, not CSV text: name it STATIONS.xlsx, or "
+       "save it as \"CSV (Comma delimited)\" in the spreadsheet program"},
+      {"another zip file", std::string("PK\x03\x04\x14\0\0\0", 8) + "xl/workbook",
+       "it is a zip file (a spreadsheet program's own format), not CSV text"},
+      {"an old Excel file", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
+       "it is an Excel workbook of the old format (.xls) or one saved with a "
+       "password, not CSV text"},
+      {"UTF-16", utf16, "it is UTF-16 text (\"Unicode text\")"},
       {"not text",
        std::string("\x7F"
                    "ELF\x02\x01\x01\0\0\0",
                    10),
        "this is not comma-separated text"},
+      {"fields in double quotes",
+       EditLine(EditLine(v, 3, {{4, "\"WARD 3\""}}), 9, {{9, "\"pers attn\""}}),
+       "its fields are in double quotes (as some programs save CSV)"},
       {"a header line",
        "PORT,POS,ID,L1,L2,B1,B2,ON,PRIO,PRIV,PAGE,LETTERS\r\n" + v,
        "line 1 is a header line (\"PORT\", ...)"},
   };
   for (const Case& c : cases) {
-    const std::vector<Finding> findings = SheetFindings(ReadSheet(c.sheet));
+    const std::vector<Finding> findings = SheetFindings(ReadCsv(c.sheet));
     ASSERT_EQ(findings.size(), 1u) << c.name;
     EXPECT_TRUE(findings[0].error) << c.name;
-    EXPECT_EQ(findings[0].line, 1) << c.name;
-    EXPECT_EQ(findings[0].text.find(c.cause), 0u)
+    EXPECT_EQ(findings[0].line, 0) << c.name;
+    EXPECT_EQ(findings[0].text.find("W cannot read it as a sheet of stations: " +
+                                    c.cause),
+              0u)
         << c.name << ": " << findings[0].text;
   }
 }
 
+// Where every line names a station, a deleted or cleared line is one
+// missing station and a copied one a station given twice, whatever lines
+// moved up or down because of them.
+TEST(SheetFindingsTest, MissingAndDoubledStationsAreNamedAsSuch) {
+  const std::string v = ValidSheet();
+  struct Case {
+    const char* name;
+    std::string sheet;
+    std::string findings;
+  };
+  const Case cases[] = {
+      {"a line deleted", ReplaceLines(v, {{100, ""}}),
+       "STATIONS.csv: error: no line for port 2, position 35 (a deleted or "
+       "cleared line?): put it back, or export afresh with R and make the "
+       "edit again\n"
+       "STATIONS.csv:512: warning: the sheet ends after 511 lines: W gives "
+       "the last station every default\n"},
+      {"a line copied",
+       ReplaceLines(v, {{7, SplitLines(v)[5] + "\r\n" + SplitLines(v)[6] +
+                                "\r\n"}}),
+       "STATIONS.csv: error: no line for port 8, position 63 (a deleted or "
+       "cleared line?): put it back, or export afresh with R and make the "
+       "edit again\n"
+       "STATIONS.csv:7: error: port 1, position 5 is in lines 6 and 7 (a "
+       "copied line?): remove the one given twice, or export afresh with R "
+       "and make the edit again\n"
+       "STATIONS.csv:7: error: duplicate of line 6: UserId \"W055\" and bed "
+       "\"A\"\n"
+       "STATIONS.csv:513: warning: lines after line 512, which W never "
+       "reads\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindingsOf(c.sheet), c.findings) << c.name;
+  }
+}
+
 TEST(SheetFindingsTest, LinesOutOfPlaceAreErrorsSummedUpPastTwenty) {
-  // A deleted line moves every later line up: W refuses the sheet.
-  const std::vector<Finding> findings =
-      SheetFindings(ReadSheet(ReplaceLines(ValidSheet(), {{100, ""}})));
+  // Every line from line 100 on names a station that is not there.
+  std::string sheet = ValidSheet();
+  for (int line = 100; line <= 512; ++line) {
+    sheet = EditLine(sheet, line, {{1, "9"}});
+  }
+  const std::vector<Finding> findings = SheetFindings(ReadCsv(sheet));
   std::vector<Finding> place;
   for (const Finding& f : findings) {
     if (f.kind == "place") place.push_back(f);
   }
   ASSERT_EQ(place.size(), 21u);
   EXPECT_EQ(FindingLine(place[0]),
-            "STATIONS.csv:100: error: columns 1 and 2 name port \"2\", "
-            "position \"36\", but this line is the station on port 2, "
+            "STATIONS.csv:100: error: columns 1 and 2 name port \"9\", "
+            "position \"35\", but this line is the station on port 2, "
             "position 35; W refuses a sheet whose lines are neither each in "
             "its place nor each station's once");
   EXPECT_EQ(place[20].line, 120);
-  // Lines 100 to 511 are out of place; the line that is missing is not.
-  EXPECT_EQ(place[20].text, "and 392 more like it");
-  EXPECT_EQ(place[20].hidden, 392);
+  EXPECT_EQ(place[20].text, "and 393 more like it");
+  EXPECT_EQ(place[20].hidden, 393);
 }
 
 TEST(SheetFindingsTest, FiveHundredTwelveIdenticalStationsAreQuickAndBounded) {
@@ -212,7 +273,7 @@ TEST(SheetFindingsTest, FiveHundredTwelveIdenticalStationsAreQuickAndBounded) {
   for (int i = 0; i < 512; ++i) {
     sheet += ",,AAAA,L,L,A,B,online,routine,private,paging enabled,\r\n";
   }
-  const std::vector<Finding> findings = SheetFindings(ReadSheet(sheet));
+  const std::vector<Finding> findings = SheetFindings(ReadCsv(sheet));
   ASSERT_EQ(findings.size(), 21u);
   EXPECT_EQ(findings[0].text,
             "duplicate of line 1: UserId \"AAAA\" and bed \"A\"");
@@ -225,12 +286,12 @@ TEST(SheetFindingsTest, ASheetBadInEveryFieldStaysUnder200Lines) {
   std::string sheet;
   for (int i = 0; i < 512; ++i) {
     sheet += std::to_string(i / 64 + 1) + "," + std::to_string(i % 64) +
-             ",\"A" + std::string(1, '\0') + "B12345,\"" +
+             ",#A" + std::string(1, '\0') + "B12345,#" +
              std::string(60, 'x') +
              ",\xC3\xC3\xC3\xC3\xC3\xC3\xC3\xC3\xC3,AB,x,Online" +
              std::string(1, '\0') + ",x,y,z,Zq,extra\r\n";
   }
-  const std::vector<Finding> findings = SheetFindings(ReadSheet(sheet));
+  const std::vector<Finding> findings = SheetFindings(ReadCsv(sheet));
   EXPECT_LE(findings.size(), 150u);
   int told = 0;
   for (const Finding& finding : findings) told += std::max(finding.hidden, 1);

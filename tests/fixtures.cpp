@@ -2,12 +2,18 @@
 
 #include "fixtures.h"
 
-#include "workbook.h"
-#include "zip.h"
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "csvwriter.h"
+#include "placement.h"
+#include "sheetfile.h"
+#include "useridcheck.h"
+#include "workbook.h"
+#include "writestationsdb.h"
+#include "writeworkbook.h"
+#include "zip.h"
 
 const char kMenu[] =
     "\n\n"
@@ -247,7 +253,8 @@ std::string InlineCell(const std::string& p, const std::string& reference,
 std::string HeaderRowXml(const std::string& p) {
   std::string xml = "<" + p + "row r=\"1\">";
   for (int column = 0; column < kFieldsPerLine; ++column) {
-    xml += InlineCell(p, CellName(column, 1), std::string(kColumnNames[column]));
+    xml +=
+        InlineCell(p, CellName(column, 1), std::string(kColumns[column].name));
   }
   return xml + "</" + p + "row>";
 }
@@ -278,4 +285,31 @@ std::string ValidRowsXml() {
     xml += StationRowXml(row++, line);
   }
   return xml;
+}
+
+std::string RenderLine(const StationRecord& record) {
+  char line[kMaxLineSize];
+  return std::string(line, RenderLine(record, line));
+}
+
+void ExportStations(std::string_view db, std::string& csv,
+                    std::ostream& console) {
+  CsvWriter writer;
+  ExportStations(db, writer, console);
+  csv = writer.Finish();
+}
+
+void ExportWorkbook(std::string_view db, std::string& xlsx,
+                    std::ostream& console) {
+  WorkbookWriter writer;
+  ExportStations(db, writer, console);
+  xlsx = writer.Finish();
+}
+
+void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
+  ImportStations(sheet, PlaceLines(sheet), db, report);
+}
+
+Status UserIdCheck(const Sheet& sheet) {
+  return UserIdCheck(sheet, PlaceLines(sheet));
 }

@@ -4,19 +4,39 @@
 #define STATIONEDIT_TESTS_FIXTURES_H_
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "console.h"
+#include "fieldrules.h"
+#include "sheet.h"
 #include "stationrecord.h"
+#include "status.h"
 
 // A record with the given character fields (copied byte for byte) and the
 // place of station `index`; every status is 0 and no letter is set.
 StationRecord MakeStation(int index, std::string_view user_id,
                           std::string_view label1, std::string_view label2,
                           char bed1, char bed2);
+
+// Each conversion of the menu: its name (also its command), its key, the
+// file it reads, the file it replaces, and the line with which it wipes.
+struct Conversion {
+  const char* name;
+  const char* key;
+  const char* input;
+  const char* output;
+  const char* wipe_message;
+};
+inline constexpr Conversion kExport = {"export", "R", "STATIONS.DB",
+                                       "STATIONS.csv",
+                                       "Wiping the pre-existing .csv file."};
+inline constexpr Conversion kImport = {"import", "W", "STATIONS.csv",
+                                       "STATIONS.DB",
+                                       "Wiping the pre-existing binary file."};
+inline constexpr Conversion kConversions[] = {kExport, kImport};
 
 // The banner and menu, with the two line ends before them.
 extern const char kMenu[];
@@ -84,5 +104,18 @@ std::string StationRowXml(int row, const std::string& line,
 
 // HeaderRowXml() and a StationRowXml() for each line of ValidSheet().
 std::string ValidRowsXml();
+
+// Shorthands for a look at one piece, as the tool itself never needs them:
+// a station's line of STATIONS.csv with its CR LF; the CSV sheet or the
+// workbook of a database, with the export's progress marks to `console`;
+// the import of a sheet placed by PlaceLines(); the duplicate check of a
+// sheet placed by PlaceLines().
+std::string RenderLine(const StationRecord& record);
+void ExportStations(std::string_view db, std::string& csv,
+                    std::ostream& console);
+void ExportWorkbook(std::string_view db, std::string& xlsx,
+                    std::ostream& console);
+void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report);
+Status UserIdCheck(const Sheet& sheet);
 
 #endif  // STATIONEDIT_TESTS_FIXTURES_H_

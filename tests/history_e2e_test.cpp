@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "csvreader.h"
+#include "fieldrules.h"
 #include "fixtures.h"
-#include "readstationsdb.h"
 #include "sheet.h"
 #include "tool_runner.h"
-#include "writestationsdb.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::string Normalized(const std::string& text) {
 std::string ImportOf(const std::string& sheet) {
   std::string db;
   SilentImportReport silent;
-  ImportStations(ReadSheet(sheet), db, silent);
+  ImportStations(ReadCsv(sheet), db, silent);
   return db;
 }
 

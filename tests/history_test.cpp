@@ -18,17 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include "csvreader.h"
 #include "fixtures.h"
 #include "keepsheet.h"
 #include "process.h"
 #include "readstationsdb.h"
-#include "readworkbook.h"
 #include "restore.h"
 #include "stationrecord.h"
 #include "temporaryname.h"
-#include "useridcheck.h"
 #include "writestationsdb.h"
-#include "writeworkbook.h"
 
 namespace {
 
@@ -317,48 +315,83 @@ TEST(WithCommasTest, GroupsThreeDigits) {
   EXPECT_EQ(WithCommas(1234567), "1,234,567");
 }
 
-// A database of random bytes in every field: NUL bytes in labels, commas,
-// line ends, status bytes without a token, letters beyond P.
+// A database of random stations that an export writes as a sheet W reads:
+// fields of letters, digits, spaces, commas, line feeds and NUL bytes,
+// status bytes without a token, any letters, any fixed values.
 std::string RandomDatabase(std::mt19937& random) {
-  std::string db(kDatabaseSize, '\0');
+  static constexpr std::string_view kText =
+      "ABCZabz0189 ,\n\0\0\0\0";
+  std::uniform_int_distribution<size_t> text(0, kText.size() - 1);
   std::uniform_int_distribution<int> byte(0, 255);
-  for (char& c : db) c = static_cast<char>(byte(random));
+  std::string db = ValidDatabase();
+  for (size_t at = 0; at < db.size(); at += kRecordSize) {
+    for (size_t i = offsetof(StationRecord, UserId);
+         i < offsetof(StationRecord, OnLine); ++i) {
+      db[at + i] = kText[text(random)];
+    }
+    for (size_t i = offsetof(StationRecord, OnLine); i < kRecordSize; ++i) {
+      db[at + i] = static_cast<char>(byte(random) % (i < 52 ? 5 : 256));
+    }
+  }
   return db;
 }
 
-// An export's own sheet holds no edit, whatever the database: W writes
-// from it what it writes from the sheet the export is about to write, in
-// either format. One edited station is one.
-TEST(UnimportedStationsTest, FreshExportHoldsNoEditAndAnEditCountsOnce) {
+std::string WithLineFeeds(std::string text) {
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
+// An export over a sheet of the same stations in other bytes (line feeds
+// alone, as Calc saves; the lines sorted) says nothing, whatever the
+// database holds; over one with an edit it keeps it and counts the edit.
+TEST_F(HistoryTest, ExportCountsOnlyEditsNeverImported) {
   std::mt19937 random(22);
   for (int round = 0; round < 20; ++round) {
-    const std::string db = round == 0 ? ValidDatabase() : RandomDatabase(random);
+    std::string db = round == 0 ? ValidDatabase() : RandomDatabase(random);
+    // Station 7 plain, so that its edit below moves no line.
+    db.replace(size_t{kRecordSize} * 6, kRecordSize,
+               ValidDatabase().substr(size_t{kRecordSize} * 6, kRecordSize));
+    Write(kDatabaseFile, db);
     std::ostringstream marks;
-    std::string csv, xlsx;
+    std::string csv, edited;
     ExportStations(db, csv, marks);
-    ExportWorkbook(db, xlsx, marks);
-    EXPECT_EQ(UnimportedStations(ReadSheet(csv), db, false), 0) << round;
-    Sheet workbook = ReadWorkbook(xlsx);
-    ASSERT_EQ(workbook.refusal, "") << round;
-    EXPECT_EQ(UnimportedStations(workbook, db, true), 0) << round;
-
-    workbook.lines[100].fields[kUserIdColumn].text = "EDIT";
-    workbook.lines[100].fields[kUserIdColumn].length = 4;
-    EXPECT_EQ(UnimportedStations(workbook, db, true), 1) << round;
+    // The sheet of another database, whose station 7 has another UserId.
+    std::string other = db;
+    other.replace(size_t{kRecordSize} * 6 + offsetof(StationRecord, UserId),
+                  4, "Q7Q7");
+    ExportStations(other, edited, marks);
+    ASSERT_EQ(ReadCsv(csv).refusal, "") << round;
+    const std::string same = WithLineFeeds(csv);
+    ASSERT_NE(same, csv);
+    for (const std::string& old : {same, WithLineFeeds(edited)}) {
+      Write(kSheetFile, old);
+      std::ostringstream out;
+      ASSERT_TRUE(ExportFiles(out, kSheetFile).done()) << round;
+      const std::string said = out.str().substr(0, out.str().find("Wiping"));
+      EXPECT_EQ(said, old == same ? "" : KeptSheetLine(kSheetFile, 1))
+          << round;
+      EXPECT_EQ(Read(kSheetFile), csv) << round;
+    }
+    fs::remove_all(kHistoryFolder);
   }
-  // The CSV sheet of another database holds edits in every station that
-  // differs.
-  std::string csv;
-  std::ostringstream marks;
-  ExportStations(Edited(5), csv, marks);
-  EXPECT_EQ(UnimportedStations(ReadSheet(csv), ValidDatabase(), false), 1);
+  // Sorted: each line still names its station.
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  std::reverse(lines.begin(), lines.end());
+  std::string reversed;
+  for (const std::string& line : lines) reversed += line + "\r\n";
+  EXPECT_EQ(UnimportedStations(ReadCsv(reversed), ReadCsv(ValidSheet())), 0);
+  EXPECT_EQ(UnimportedStations(ReadCsv(EditLine(reversed, 9, {{6, "Z"}})),
+                               ReadCsv(ValidSheet())),
+            1);
 }
 
 // What W writes from `sheet`.
 std::string ImportOf(const std::string& sheet) {
   std::string db;
   SilentImportReport silent;
-  ImportStations(ReadSheet(sheet), db, silent);
+  ImportStations(ReadCsv(sheet), db, silent);
   return db;
 }
 
@@ -487,7 +520,7 @@ class Sequence {
   void Import() {
     if (sheet_.empty()) Export();
     std::ostringstream out;
-    const bool refused = !UserIdCheck(ReadSheet(sheet_)).done();
+    const bool refused = !UserIdCheck(ReadCsv(sheet_)).done();
     EXPECT_EQ(ImportFiles(out, kSheetFile).done(), !refused)
         << Where("import") << out.str();
     // A refused sheet (a duplicate) changes nothing.

@@ -267,9 +267,6 @@ std::string SortedBy(const std::string& sheet, int column) {
 TEST(ImportToolTest,
      SheetWithLinesOutOfPlaceOrDuplicatesAfterPaddingIsRefused) {
   const std::string v = ValidSheet();
-  const std::string place_hint =
-      "Put the lines in the order of columns 1 and 2, remove any added line, "
-      "and try again.";
   struct Case {
     const char* name;
     std::string sheet;
@@ -278,19 +275,30 @@ TEST(ImportToolTest,
   const Case cases[] = {
       {"a header line at the top",
        "PORT,POS,ID,L1,L2,B1,B2,ON,PRIO,PRIV,PAGE,LETTERS\r\n" + v,
-       {"ERROR line 1 of STATIONS.csv names port \"PORT\", position \"POS\", "
-        "but it is the station on port 1, position 0",
-        place_hint, "Program exiting to allow user to correct."}},
+       {"ERROR could not read STATIONS.csv file!",
+        "STATIONS.csv is no sheet of stations as W reads it: line 1 is a "
+        "header line (\"PORT\", ...), and W would take it for the first "
+        "station: remove it.",
+        "Program exiting to allow user to correct."}},
       {"one line deleted in the middle",
        ReplaceLines(v, {{100, ""}}),
-       {"ERROR line 100 of STATIONS.csv names port \"2\", position \"36\", "
-        "but it is the station on port 2, position 35",
-        place_hint, "Program exiting to allow user to correct."}},
+       {"ERROR no line for port 2, position 35 in STATIONS.csv",
+        "Put the deleted or cleared line back, or export afresh with R and "
+        "make the edit again, then try again.",
+        "Program exiting to allow user to correct."}},
       {"a line given twice",
        ReplaceLines(v, {{7, SplitLines(v)[5] + "\r\n"}}),
-       {"ERROR line 7 of STATIONS.csv names port \"1\", position \"5\", but "
-        "it is the station on port 1, position 6",
-        place_hint, "Program exiting to allow user to correct."}},
+       {"ERROR port 1, position 5 is in lines 6 and 7 of STATIONS.csv",
+        "Remove the line given twice, or export afresh with R and make the "
+        "edit again, then try again.",
+        "Program exiting to allow user to correct."}},
+      {"a port that does not exist",
+       EditLine(v, 70, {{1, "9"}}),
+       {"ERROR line 70 of STATIONS.csv names port \"9\", position \"5\", "
+        "but it is the station on port 2, position 5",
+        "Put back in columns 1 and 2 the port and position that R wrote "
+        "there, remove any added line, and try again.",
+        "Program exiting to allow user to correct."}},
       {"12 on the line after 0012, same bed",
        EditLine(EditLine(v, 20, {{3, "0012"}, {6, "A"}}), 21,
                 {{3, "12"}, {6, "A"}}),

@@ -39,14 +39,6 @@ const std::string kExportRun =
 
 const std::vector<std::string> kBothFiles = {"STATIONS.DB", "STATIONS.csv"};
 
-// Each conversion by its key and the file it replaces.
-struct Conversion {
-  const char* key;
-  const char* file;
-};
-constexpr Conversion kConversions[] = {{"R", "STATIONS.csv"},
-                                       {"W", "STATIONS.DB"}};
-
 // A complete installation: both files, which every refused run leaves as
 // they are.
 void WriteInstallation(const ScratchDir& dir) {
@@ -114,7 +106,13 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
   const std::vector<std::string> before = dir.Names();
   live = std::make_unique<LiveRun>(dir);
   ToolRun refused = RunTool(dir, "R");
-  EXPECT_EQ(refused.out, kMenu + FatalStopText(Busy("STATIONS.csv")));
+  EXPECT_EQ(
+      refused.out,
+      kMenu + FatalStopText({"ERROR could not write STATIONS.csv file: "
+                             "another stationedit is busy in its folder!",
+                             "Wait until the other run has finished, "
+                             "then try again.",
+                             "Program exiting to allow user to correct."}));
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.csv"), "old\r\n");
   // On Windows the live run's lock is a file in the folder while it lives.
@@ -173,19 +171,19 @@ TEST(NeighboursTest, FileHeldOpenByASpreadsheetProgramStopsTheConversion) {
   for (const Conversion& c : kConversions) {
     ScratchDir dir;
     WriteInstallation(dir);
-    dir.Write(c.file, "held by another program");
+    dir.Write(c.output, "held by another program");
     ToolRun run;
     {
-      WindowsHolder spreadsheet(dir.PathOf(c.file));
+      WindowsHolder spreadsheet(dir.PathOf(c.output));
       run = RunTool(dir, c.key);
     }
-    const std::string file = c.file;
+    const std::string file = c.output;
     EXPECT_EQ(run.out,
               CannotWriteText(file, file + " is open in another program: "
                                            "close it there, then try again."))
         << c.key;
     EXPECT_EQ(run.exit_code, 1) << c.key;
-    EXPECT_EQ(dir.Read(c.file), "held by another program") << c.key;
+    EXPECT_EQ(dir.Read(c.output), "held by another program") << c.key;
     EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
   }
 }
@@ -254,7 +252,7 @@ TEST(NeighboursTest, ReadOnlyFolderIsRefusedBeforeTheWipingLine) {
     chmod(dir.PathOf("STATIONS.csv").c_str(), 0666);
     chmod(dir.path().c_str(), 0555);
     ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
-    const std::string file = c.file;
+    const std::string file = c.output;
     EXPECT_EQ(run.out,
               CannotWriteText(file, "The folder of " + file +
                                         " may not be written: ask for the "
@@ -282,7 +280,7 @@ TEST(NeighboursTest, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
     ASSERT_EQ(chown(dir.path().c_str(), kNobody - 1, kNobody - 1), 0);
     chmod(dir.path().c_str(), 01777);
     ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
-    const std::string file = c.file;
+    const std::string file = c.output;
     EXPECT_EQ(run.out,
               CannotWriteText(file, "You may not change " + file +
                                         ": ask for the right to, then try "
@@ -301,9 +299,9 @@ TEST(NeighboursTest, ClosedStandardStreamsNeverEndUpInAFile) {
   for (const Conversion& c : kConversions) {
     ScratchDir dir;
     WriteInstallation(dir);
-    const std::string command =
-        "cd '" + dir.path() + "' && '" STATIONEDIT_BINARY "' " +
-        (c.key == std::string("R") ? "export" : "import") + " <&- >&- 2>&-";
+    const std::string command = "cd '" + dir.path() +
+                                "' && '" STATIONEDIT_BINARY "' " +
+                                std::string(c.name) + " <&- >&- 2>&-";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.key;
     ExpectInstallationUnchanged(dir, c.key);
@@ -323,7 +321,7 @@ TEST(NeighboursTest, FolderThatMayNotBeListedIsRefused) {
     chmod(dir.path().c_str(), 0333);
     ToolRun run = RunTool(dir, c.key, {.unprivileged = true});
     chmod(dir.path().c_str(), 0755);
-    const std::string file = c.file;
+    const std::string file = c.output;
     EXPECT_EQ(run.out,
               CannotWriteText(file, "The folder of " + file +
                                         " may not be read, so two runs there "

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "csvreader.h"
 #include "findings.h"
 #include "fixtures.h"
 #include "useridcheck.h"
@@ -152,7 +153,7 @@ TEST(CheckPromiseTest, GeneratedEditsOfTheSample) {
     for (int e = 0; e < edits; ++e) Edit(lines, random);
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
-    const Sheet sheet = ReadSheet(bytes);
+    const Sheet sheet = ReadCsv(bytes);
     const Placement placement = PlaceLines(sheet);
     const bool refused = !UserIdCheck(sheet, placement).done();
     const bool check_clean = SheetFindings(sheet).empty();
@@ -168,8 +169,8 @@ TEST(CheckPromiseTest, GeneratedEditsOfTheSample) {
     ImportStations(sheet, placement, db, report);
     for (int station = 0; station < kRecordCount; ++station) {
       const SheetLine& line = sheet.lines[placement.line_of[station]];
-      const int port = ShownNumber(line.fields[kPortColumn].text);
-      const int position = ShownNumber(line.fields[kPositionColumn].text);
+      const int port = PlaceNumber(line.fields[kPortColumn].text);
+      const int position = PlaceNumber(line.fields[kPositionColumn].text);
       if ((!UpToNul(line.fields[kPortColumn].text).empty() &&
            port != PortOf(station) + 1) ||
           (!UpToNul(line.fields[kPositionColumn].text).empty() &&

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "csvreader.h"
 #include "fixtures.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::string Sheet(int count, const std::map<int, std::string>& replaced = {}) {
 }
 
 std::vector<std::string> Report(const std::string& sheet) {
-  return UserIdCheck(ReadSheet(sheet)).lines();
+  return UserIdCheck(ReadCsv(sheet)).lines();
 }
 
 std::vector<std::string> Expected(int i, int j, const std::string& key_i,

@@ -2,6 +2,8 @@
 // export does, and the reader takes what spreadsheet programs save and
 // refuses what no spreadsheet program saves.
 
+#include "workbook.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,11 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include "csvreader.h"
 #include "findings.h"
 #include "fixtures.h"
 #include "readstationsdb.h"
 #include "readworkbook.h"
-#include "workbook.h"
 #include "writestationsdb.h"
 #include "writeworkbook.h"
 
@@ -52,14 +54,7 @@ std::vector<std::string> FieldsOf(const Sheet& sheet) {
   return fields;
 }
 
-TEST(WorkbookTest, NamesOfFilesAndCells) {
-  for (const char* name : {"STATIONS.xlsx", "stations.XLSX", "a.XlSx", ".xlsx"}) {
-    EXPECT_TRUE(IsWorkbookName(name)) << name;
-  }
-  for (const char* name : {"STATIONS.csv", "STATIONS.xls", "xlsx", "a.xlsx.csv",
-                           "STATIONS.xlsm"}) {
-    EXPECT_FALSE(IsWorkbookName(name)) << name;
-  }
+TEST(WorkbookTest, NamesOfCells) {
   EXPECT_EQ(CellName(0, 1), "A1");
   EXPECT_EQ(CellName(11, 513), "L513");
   EXPECT_EQ(CellName(25, 2), "Z2");
@@ -118,9 +113,9 @@ TEST(WorkbookTest, ExportReadsBackAsTheCsvExportDoes) {
   EXPECT_EQ(sheet.line_count, kRecordCount);
   EXPECT_FALSE(sheet.more_lines);
   EXPECT_TRUE(sheet.notes.empty());
-  EXPECT_EQ(sheet.rows.front(), 2);
-  EXPECT_EQ(sheet.rows.back(), 513);
-  EXPECT_EQ(FieldsOf(sheet), FieldsOf(ReadSheet(CsvOf(db))));
+  EXPECT_EQ(sheet.numbers.front(), 2);
+  EXPECT_EQ(sheet.numbers.back(), 513);
+  EXPECT_EQ(FieldsOf(sheet), FieldsOf(ReadCsv(CsvOf(db))));
   EXPECT_EQ(Imported(sheet), db);
 }
 
@@ -138,7 +133,7 @@ TEST(WorkbookTest, RoundTripKeepsEveryStationTheCsvRoundTripKeeps) {
         record[5 + random() % 40] = static_cast<char>(random() % 256);
       }
     }
-    const std::string via_csv = Imported(ReadSheet(CsvOf(db)));
+    const std::string via_csv = Imported(ReadCsv(CsvOf(db)));
     const std::string via_workbook = Imported(ReadWorkbook(WorkbookOf(db)));
     int kept_by_csv = 0, kept_by_workbook = 0;
     for (int index = 0; index < kRecordCount; ++index) {
@@ -180,8 +175,8 @@ TEST(WorkbookTest, ReadsWhatSpreadsheetProgramsSave) {
   const Sheet sheet = ReadWorkbook(WorkbookWith(rows, shared, "x:", true));
   ASSERT_EQ(sheet.refusal, "");
   EXPECT_EQ(sheet.line_count, kRecordCount);
-  EXPECT_EQ(sheet.rows[0], 2);
-  EXPECT_EQ(sheet.rows[1], 3);
+  EXPECT_EQ(sheet.numbers[0], 2);
+  EXPECT_EQ(sheet.numbers[1], 3);
   const SheetLine& first = sheet.lines[0];
   EXPECT_EQ(first.fields[kPortColumn].text, "1");
   EXPECT_EQ(first.fields[kUserIdColumn].text, "0001");

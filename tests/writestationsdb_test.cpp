@@ -1,4 +1,4 @@
-// The import on sheets given as strings: each field's rule, and what whole
+// The import on sheets given as strings: its console, and what whole
 // sheets of odd shapes become.
 
 #include "writestationsdb.h"
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "csvreader.h"
 #include "fixtures.h"
 
 namespace {
@@ -23,7 +24,7 @@ Import ImportSheet(const std::string& sheet) {
   std::ostringstream console;
   ConsoleImportReport report(console);
   Import result;
-  ImportStations(ReadSheet(sheet), result.db, report);
+  ImportStations(ReadCsv(sheet), result.db, report);
   result.console = console.str();
   return result;
 }
@@ -51,152 +52,13 @@ std::string MessagesOf(const Import& import, int index) {
   return import.console.substr(start, NextMark(import.console, start) - start);
 }
 
-const char* const kBaseFields[] = {
-    "1", "0",      "W001",      "LABEL ONE", "LABEL TWO",       "A",
-    "B", "online", "pers attn", "private",   "paging disabled", "ACP"};
-
-// A line of the base fields with field `column` (1 to 12) replaced.
-std::string LineWith(int column, const std::string& text) {
-  std::string line;
-  for (int c = 1; c <= 12; ++c) {
-    line += c == column ? text : kBaseFields[c - 1];
-    line += c == 12 ? "\r\n" : ",";
-  }
-  return line;
-}
-
-struct FieldCase {
-  int column;
-  std::string text;
-  size_t offset;        // Where the field lies in the record.
-  std::string stored;   // The bytes stored there.
-  std::string message;  // The record's messages; empty for none.
-};
-
 std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;
   for (int v : values) bytes += static_cast<char>(v);
   return bytes;
 }
 
-std::string Label(const std::string& text) {
-  return text + std::string(17 - text.size(), '\0');
-}
-
-const std::string kUserIdMessage =
-    "ERROR in UserId of record #: 0, UserId set to 8100\n";
-const std::string kBed1Message =
-    "ERROR in Bed1 assignment in record #: 0, setting to default of 1\n";
-const std::string kBed2Message =
-    "ERROR in Bed2 assignment in record #: 0, setting to default of 2\n";
-const std::string kOnLineMessage =
-    "ERROR in OnLine setting in record #: 0, status automatically set to "
-    "offline.\n";
-const std::string kPriorityMessage =
-    "ERROR in Priority setting in record #: 0, status automatically set to "
-    "routine.\n";
-const std::string kPrivacyMessage =
-    "ERROR in Privacy setting in record #: 0, status automatically set to "
-    "non-private.\n";
-const std::string kPagingMessage =
-    "Error in PagingEnabled setting in record #: 0, status automatically set "
-    "to paging enabled.\n";
-
-const std::vector<FieldCase> kFieldCases = {
-    // UserId
-    {3, "7", 5, std::string("0007\0", 5), ""},
-    {3, "ab", 5, std::string("00ab\0", 5), ""},
-    {3, "abc", 5, std::string("0abc\0", 5), ""},
-    {3, "AbC9", 5, std::string("AbC9\0", 5), ""},
-    {3, "12345", 5, std::string("1234\0", 5), ""},
-    {3, std::string("12\0\0", 4), 5, std::string("0012\0", 5), ""},
-    {3, "", 5, std::string("8100\0", 5), kUserIdMessage},
-    {3, "12-4", 5, std::string("8100\0", 5), kUserIdMessage},
-    {3, " 123", 5, std::string("8100\0", 5), kUserIdMessage},
-    {3,
-     "12\xe9"
-     "4",
-     5, std::string("8100\0", 5), kUserIdMessage},
-    // Labels
-    {4, "ABC", 10, Label("ABC"), ""},
-    {5, "ABC", 27, Label("ABC"), ""},
-    {4, "16CharLabelBlank", 10, std::string(16, ' ') + '\0', ""},
-    {5, "16CharLabelBlank", 27, std::string(16, ' ') + '\0', ""},
-    {4, "16charlabelblank", 10, "16charlabelblank" + std::string(1, '\0'), ""},
-    {4, "16CharLabelBlank and more", 10, std::string(16, ' ') + '\0', ""},
-    {4, "A LABEL OF TWENTY CHARS", 10,
-     "A LABEL OF TWENT" + std::string(1, '\0'), ""},
-    {4, "", 10, Label(""), ""},
-    {4, std::string("A\0B", 3), 10, Label(std::string("A\0B", 3)), ""},
-    // Beds
-    {6, "C", 44, std::string("C\0", 2), ""},
-    {6, "10", 44, std::string("1\0", 2), ""},
-    {6, "", 44, std::string("1\0", 2), kBed1Message},
-    {6, "#", 44, std::string("1\0", 2), kBed1Message},
-    {6, "\xe9", 44, std::string("1\0", 2), kBed1Message},
-    {7, "z", 46, std::string("z\0", 2), ""},
-    {7, "", 46, std::string("2\0", 2), kBed2Message},
-    {7, " B", 46, std::string("2\0", 2), kBed2Message},
-    // Status tokens
-    {8, "online", 48, Bytes({1}), ""},
-    {8, "offline", 48, Bytes({0}), ""},
-    {8, "Online", 48, Bytes({0}), kOnLineMessage},
-    {8, " online", 48, Bytes({0}), kOnLineMessage},
-    {8, "online ", 48, Bytes({0}), kOnLineMessage},
-    {8, "error in online/offline", 48, Bytes({0}), kOnLineMessage},
-    {8, "", 48, Bytes({0}), kOnLineMessage},
-    {9, "routine", 49, Bytes({0}), ""},
-    {9, "pers attn", 49, Bytes({1}), ""},
-    {9, "priority", 49, Bytes({2}), ""},
-    {9, "Pers Attn", 49, Bytes({0}), kPriorityMessage},
-    {9, "error in priority", 49, Bytes({0}), kPriorityMessage},
-    {10, "non-private", 50, Bytes({0}), ""},
-    {10, "private", 50, Bytes({1}), ""},
-    {10, "Private", 50, Bytes({0}), kPrivacyMessage},
-    {10, "private ", 50, Bytes({0}), kPrivacyMessage},
-    {11, "paging enabled", 51, Bytes({1}), ""},
-    {11, "paging disabled", 51, Bytes({0}), ""},
-    {11, "Paging Enabled", 51, Bytes({1}), kPagingMessage},
-    {11, "", 51, Bytes({1}), kPagingMessage},
-    // Letter set
-    {12, "ABC", 52, Bytes({7, 0}), ""},
-    {12, "pA", 52, Bytes({1, 0x80}), ""},
-    {12, "pca", 52, Bytes({5, 0x80}), ""},
-    {12, "AaA", 52, Bytes({1, 0}), ""},
-    {12, "A-C", 52, Bytes({5, 0}), ""},
-    {12, "QRZ", 52, Bytes({0, 0}), ""},
-    {12, "", 52, Bytes({0, 0}), ""},
-    {12, "ABCDEFGHIJKLMNOP", 52, Bytes({0xFF, 0xFF}), ""},
-    // Columns 1 and 2 are never looked at.
-    {1, "anything at all", 0, Bytes({0, 0, 0, 0}), ""},
-    {2, "", 0, Bytes({0, 0, 0, 0}), ""},
-};
-
-TEST(ImportFieldTest, Cases) {
-  for (const FieldCase& c : kFieldCases) {
-    std::string line = LineWith(c.column, c.text);
-    Import import = ImportSheet(line);
-    EXPECT_EQ(RecordOf(import, 0).substr(c.offset, c.stored.size()), c.stored)
-        << "column " << c.column << " \"" << c.text << "\"";
-    EXPECT_EQ(MessagesOf(import, 0), c.message)
-        << "column " << c.column << " \"" << c.text << "\"";
-  }
-}
-
-TEST(ImportFieldTest, BaseLineIsStoredExactly) {
-  StationRecord expected =
-      MakeStation(0, "W001", "LABEL ONE", "LABEL TWO", 'A', 'B');
-  expected.OnLine = 1;
-  expected.Priority = 1;
-  expected.Privacy = 1;
-  expected.PagingEnabled = 0;
-  expected.LetterMask = 0x8005;
-  Import import = ImportSheet(LineWith(0, ""));
-  EXPECT_EQ(RecordOf(import, 0), BytesOf(expected));
-  EXPECT_EQ(MessagesOf(import, 0), "");
-}
-
-TEST(ImportFieldTest, DefaultUserIdFollowsThePlace) {
+TEST(ImportStationsTest, DefaultUserIdMessageFollowsThePlace) {
   std::string sheet = SheetLines(512);
   // Empty the UserIds of lines 128 and 512 (records 127 and 511).
   auto empty_user_id = [&](int index) {
@@ -323,7 +185,9 @@ TEST(ImportStationsTest, HeaderLineBecomesStationZeroAndMovesTheRestDown) {
 }
 
 TEST(ImportStationsTest, ExtraColumnsJoinTheLetterSet) {
-  Import import = ImportSheet(LineWith(12, "AC,xyz,b,P"));
+  Import import = ImportSheet(
+      "1,0,W001,LABEL ONE,LABEL TWO,A,B,online,pers attn,private,"
+      "paging disabled,AC,xyz,b,P\r\n");
   EXPECT_EQ(RecordOf(import, 0).substr(52, 2), Bytes({0x07, 0x80}));
   EXPECT_EQ(MessagesOf(import, 0), "");
 }

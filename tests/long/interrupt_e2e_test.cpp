@@ -21,44 +21,37 @@
 
 namespace {
 
-struct Conversion {
-  const char* name;
-  char key;
-  std::string input_name, input;
-  std::string output_name, old_output, new_output;
-  std::string wipe_message;
+// A conversion with the bytes of its input, and of its output before and
+// after.
+struct Files {
+  Conversion conversion;
+  std::string input, old_output, new_output;
 };
 
-Conversion Import() {
+Files Import() {
   std::string old_db = ValidDatabase();
   old_db[5] = 'Z';
-  return {"import",        'W',
-          "STATIONS.csv",  ValidSheet(),
-          "STATIONS.DB",   old_db,
-          ValidDatabase(), "Wiping the pre-existing binary file."};
+  return {kImport, ValidSheet(), old_db, ValidDatabase()};
 }
 
-Conversion Export() {
-  return {"export",       'R',
-          "STATIONS.DB",  ValidDatabase(),
-          "STATIONS.csv", "an old sheet\r\n",
-          ValidSheet(),   "Wiping the pre-existing .csv file."};
+Files Export() {
+  return {kExport, ValidDatabase(), "an old sheet\r\n", ValidSheet()};
 }
 
 // How long the conversion takes from the start of the process until the
 // menu is shown again, the median of a few runs.
-std::chrono::microseconds RunLength(const Conversion& c) {
+std::chrono::microseconds RunLength(const Files& c) {
   std::vector<std::chrono::microseconds> lengths;
   for (int i = 0; i < 5; ++i) {
     ScratchDir dir;
-    dir.Write(c.input_name, c.input);
-    dir.Write(c.output_name, c.old_output);
+    dir.Write(c.conversion.input, c.input);
+    dir.Write(c.conversion.output, c.old_output);
     auto start = std::chrono::steady_clock::now();
-    RunningTool tool(dir, std::string(1, c.key));
+    RunningTool tool(dir, c.conversion.key);
     while (tool.ReadOutput().find(std::string(512, '.') + "\n\n") ==
            std::string::npos) {
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
-        ADD_FAILURE() << c.name << " did not finish";
+        ADD_FAILURE() << c.conversion.name << " did not finish";
         break;
       }
     }
@@ -76,7 +69,7 @@ void SleepFor(std::chrono::microseconds delay) {
   }
 }
 
-void InterruptAtRandomMoments(const Conversion& c) {
+void InterruptAtRandomMoments(const Files& c) {
   const std::chrono::microseconds length = RunLength(c);
   std::mt19937 random(20261215);
   std::uniform_int_distribution<long> delay(0, length.count() * 13 / 10);
@@ -92,29 +85,30 @@ void InterruptAtRandomMoments(const Conversion& c) {
   int stale_after_kill = 0;
 
   ScratchDir dir;
-  dir.Write(c.input_name, c.input);
+  dir.Write(c.conversion.input, c.input);
   // A run under Wine takes some ten times as long.
   const int runs = ToolIsWindows() ? 100 : 300;
   for (int run = 0; run < runs; ++run) {
     const int signal = signals[run % signals.size()];
-    dir.Write(c.output_name, c.old_output);
+    dir.Write(c.conversion.output, c.old_output);
     // A stale temporary file of an earlier SIGKILL is not this run's.
     if (signal != SIGKILL) {
       for (const std::string& name : dir.TemporaryNames()) {
         unlink(dir.PathOf(name).c_str());
       }
     }
-    RunningTool tool(dir, std::string(1, c.key));
+    RunningTool tool(dir, c.conversion.key);
     SleepFor(std::chrono::microseconds(delay(random)));
     int status = tool.KillAndWait(signal);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
-        << c.name << " run " << run;
+        << c.conversion.name << " run " << run;
 
-    std::string output = *dir.Read(c.output_name);
+    std::string output = *dir.Read(c.conversion.output);
     ASSERT_TRUE(output == c.old_output || output == c.new_output)
-        << c.name << " run " << run << ": a file of " << output.size()
-        << " bytes, neither old nor new";
-    if (tool.ReadOutput().find(c.wipe_message) == std::string::npos) {
+        << c.conversion.name << " run " << run << ": a file of "
+        << output.size() << " bytes, neither old nor new";
+    if (tool.ReadOutput().find(c.conversion.wipe_message) ==
+        std::string::npos) {
       ++before_wipe;
     } else if (output == c.new_output) {
       ++after_rename;
@@ -126,16 +120,18 @@ void InterruptAtRandomMoments(const Conversion& c) {
     // lock file of a Windows run may outlive a SIGKILL for a moment under
     // Wine; the next run takes it over and it goes when that run ends.
     const size_t stale = dir.TemporaryNames().size();
-    ASSERT_LE(stale, 1u) << c.name << " run " << run;
+    ASSERT_LE(stale, 1u) << c.conversion.name << " run " << run;
     std::vector<std::string> names = dir.Names();
     if (ToolIsWindows()) std::erase(names, ".stationedit.lock");
-    ASSERT_EQ(names.size(), 2 + stale) << c.name << " run " << run;
+    ASSERT_EQ(names.size(), 2 + stale) << c.conversion.name << " run " << run;
     if (signal != SIGKILL) {
-      ASSERT_FALSE(stale) << c.name << " run " << run << " signal " << signal;
+      ASSERT_FALSE(stale) << c.conversion.name << " run " << run << " signal "
+                          << signal;
     }
     stale_after_kill += stale;
   }
-  std::cout << c.name << ": " << before_wipe << " runs ended before the wipe "
+  std::cout << c.conversion.name << ": " << before_wipe
+            << " runs ended before the wipe "
             << "message, " << during_writes << " during the writes, "
             << after_rename << " after the rename (run length "
             << length.count() << " us); " << stale_after_kill
@@ -144,11 +140,12 @@ void InterruptAtRandomMoments(const Conversion& c) {
   EXPECT_GT(after_rename, 0) << "no run finished";
 
   // A complete run clears away what a killed one left.
-  dir.Write(c.output_name, c.old_output);
-  dir.Write(TemporaryName(c.output_name, 99), c.new_output.substr(0, 1000));
-  ToolRun run = RunTool(dir, std::string(1, c.key) + "E");
+  dir.Write(c.conversion.output, c.old_output);
+  dir.Write(TemporaryName(c.conversion.output, 99),
+            c.new_output.substr(0, 1000));
+  ToolRun run = RunTool(dir, std::string(c.conversion.key) + "E");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(dir.Read(c.output_name), c.new_output);
+  EXPECT_EQ(dir.Read(c.conversion.output), c.new_output);
   EXPECT_EQ(dir.Names().size(), 2u);
 }
 

@@ -153,7 +153,13 @@ TEST(LongRunTest, ConversionsAtOnceNeverLoseOrMixAFile) {
       const std::string& file = i % 2 ? "STATIONS.csv" : "STATIONS.DB";
       const std::string done = kMenu + (i % 2 ? kExportRun : kImportRun) +
                                kMenu + "Exiting Program\n";
-      const std::string refused = kMenu + FatalStopText(Busy(file));
+      const std::string refused =
+          kMenu + FatalStopText({"ERROR could not write " + file +
+                                     " file: another stationedit is busy in "
+                                     "its folder!",
+                                 "Wait until the other run has finished, then "
+                                 "try again.",
+                                 "Program exiting to allow user to correct."});
       ASSERT_TRUE(runs[i].out == done || runs[i].out == refused)
           << "run " << i << " of round " << round << ":\n"
           << runs[i].out << "\nstandard error: " << runs[i].err;

@@ -1,18 +1,43 @@
-// Reading STATIONS.csv back one field at a time into the field buffer.
+// The reader of STATIONS.csv (csv.h): its first 512 lines, field by field,
+// into the sheet model, with what it has to say of a file that is no CSV
+// text, or of fields that the format made other than typed.
 
-#ifndef STATIONEDIT_BUFFERCLEANER_H_
-#define STATIONEDIT_BUFFERCLEANER_H_
+#ifndef STATIONEDIT_CSVREADER_H_
+#define STATIONEDIT_CSVREADER_H_
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "bytesource.h"
+#include "csv.h"
+#include "sheet.h"
 
-// The field buffer: a field's first 49 characters and a NUL byte.
-inline constexpr int kFieldBufferSize = 50;
-inline constexpr size_t kMaxFieldLength = kFieldBufferSize - 1;
+// Reads the first kRecordCount lines of `source` field by field, in one
+// pass that stops after the last of them. A byte order mark before the
+// first field is passed over. A file of another kind (a workbook, an
+// OpenDocument or old Excel file, UTF-16 text, fields separated by ';' or
+// tabs, binary bytes, fields in double quotes throughout) or one that starts
+// with a header line is refused, saying what it is and what to do
+// (`file_name` names the file to save it as). Notes: a field in double
+// quotes, which the import keeps; a character in UTF-8; more than 12 fields
+// in a line.
+Sheet ReadCsv(ByteSource& source, std::string_view file_name = kSheetFile);
+
+// The same from bytes in memory.
+Sheet ReadCsv(std::string_view bytes, std::string_view file_name = kSheetFile);
+
+// A file of at most this many bytes is read whole and split in memory.
+inline constexpr size_t kWholeSheetSize = 1024 * 1024;
+
+// ReadCsv() one field at a time through ReadField(), in a buffer of
+// constant size: for a larger file, and the rules that the split in memory
+// is held to.
+Sheet ReadCsvByFields(ByteSource& source,
+                      std::string_view file_name = kSheetFile);
 
 // The sheet as the field reader sees it: text, so a CR directly followed by
 // LF reads as the LF alone (a CR anywhere else is an ordinary byte), with
@@ -61,9 +86,6 @@ class SheetStream {
   bool source_done_ = false;
 };
 
-// Sets all kFieldBufferSize bytes of the buffer to NUL.
-void BufferCleaner(char* buffer);
-
 // Reads the next field of `sheet` into `buffer`: the characters up to
 // `delimiter` (',' for fields 1 to 11 of a line, '\n' for field 12), which is
 // taken and not stored. A read with ',' also stops at a line end, which it
@@ -81,8 +103,27 @@ inline size_t ReadField(SheetStream& sheet, char* buffer, char delimiter);
 size_t ReadFieldSlowly(SheetStream& sheet, char* buffer, char delimiter);
 
 // The first byte from `p` on that is `delimiter`, a line end or a CR, or
-// `end`.
-const char* RunEnd(const char* p, const char* end, char delimiter);
+// `end`: sixteen bytes a step, as the compiler's vectors of bytes compare
+// them on any processor, then one at a time.
+inline const char* RunEnd(const char* p, const char* end, char delimiter) {
+  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+  const Bytes16 stop = Bytes16{} + static_cast<unsigned char>(delimiter);
+  const Bytes16 lf = Bytes16{} + '\n', cr = Bytes16{} + '\r';
+  for (; end - p >= 16; p += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    const Bytes16 hits = (bytes == stop) | (bytes == lf) | (bytes == cr);
+    uint64_t low, high;
+    std::memcpy(&low, &hits, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
+    // The record layout already holds the host to little-endian: the
+    // first byte is the lowest.
+    if (low != 0) return p + std::countr_zero(low) / 8;
+    if (high != 0) return p + 8 + std::countr_zero(high) / 8;
+  }
+  while (p != end && *p != delimiter && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
 
 // Where the whole field and what ends it (the delimiter, a line end or a CR
 // LF) are at hand in the stream's buffer and the field is at most
@@ -113,4 +154,4 @@ inline size_t ReadField(SheetStream& sheet, char* buffer, char delimiter) {
   return ReadFieldSlowly(sheet, buffer, delimiter);
 }
 
-#endif  // STATIONEDIT_BUFFERCLEANER_H_
+#endif  // STATIONEDIT_CSVREADER_H_

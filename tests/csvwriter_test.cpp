@@ -1,6 +1,6 @@
 // The sheet: a station rendered as its line, and the fields read back.
 
-#include "sheet.h"
+#include "csvwriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The field reader on sheets given as strings.
 
-#include "buffercleaner.h"
+#include "csvreader.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,6 @@ TEST(ReadFieldTest, Cases) {
     std::vector<std::string> fields;
     for (char delimiter : c.delimiters) {
       char buffer[kFieldBufferSize];
-      BufferCleaner(buffer);
       ReadField(sheet, buffer, delimiter);
       fields.emplace_back(buffer);
     }
@@ -127,8 +126,7 @@ TEST(ReadFieldTest, StoresNulInsideAFieldAndWritesNothingAfterItsEnd) {
 TEST(ReadFieldTest, FailedStreamOnlyClearsTheFirstByte) {
   StringSource in("online\n");
   SheetStream sheet(in);
-  char buffer[kFieldBufferSize];
-  BufferCleaner(buffer);
+  char buffer[kFieldBufferSize] = {};
   ReadField(sheet, buffer, '\n');
   ReadField(sheet, buffer, ',');  // Meets the end at once.
   EXPECT_TRUE(sheet.failed());
@@ -144,14 +142,6 @@ TEST(ReadFieldTest, FiftyCharactersNeverOverrunTheBuffer) {
   ReadField(sheet, guarded, ',');
   EXPECT_EQ(guarded[kMaxFieldLength], '\0');
   EXPECT_EQ(guarded[kFieldBufferSize], '!');
-}
-
-TEST(BufferCleanerTest, ClearsAllFiftyBytes) {
-  char buffer[kFieldBufferSize + 1];
-  std::memset(buffer, 'x', sizeof buffer);
-  BufferCleaner(buffer);
-  EXPECT_EQ(std::string(buffer, kFieldBufferSize + 1),
-            std::string(kFieldBufferSize, '\0') + "x");
 }
 
 }  // namespace
