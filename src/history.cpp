@@ -253,6 +253,7 @@ class HistoryKeeper : public ReplaceKeeper {
   ~HistoryKeeper() override {
     if (state_ == kKept) {
       RemoveFile(InHistory(VersionDatabaseName(version_.number)));
+      AlsoRemoveOnInterrupt(nullptr);
       // A history this step began goes with it: nothing was changed.
       if (made_folder_) RemoveEmptyFolder(kHistoryFolder);
     }
@@ -263,6 +264,9 @@ class HistoryKeeper : public ReplaceKeeper {
     if (data == old_db_) return true;
     version_.changed = ChangedStations(old_db_, data);
     version_.written_crc = DatabaseChecksum(data);
+    // From here an interrupt leaves the kept database to the next run's
+    // sweep, or a whole version: never one without its database.
+    AlsoRemoveOnInterrupt(nullptr);
     if (!WriteNewFile(InHistory(VersionStepName(version_.number)),
                       StepText(version_))) {
       return false;
@@ -428,8 +432,13 @@ Status KeepInHistory(FileReplacer& replacer, std::string step) {
     next = std::max(next, listing.databases.back() + 1);
   }
   FileProblem problem = FileProblem::kOther;
-  const int number =
-      KeepNumbered(old_file, next, VersionDatabaseName, &problem);
+  int number = 0;
+  // An interrupt from here to the step's record removes what was kept.
+  CreateAlsoRemovedOnInterrupt([&] {
+    number = KeepNumbered(old_file, next, VersionDatabaseName, &problem);
+    return number == 0 ? std::string()
+                       : InHistory(VersionDatabaseName(number));
+  });
   if (number == 0) {
     if (listing.made) RemoveEmptyFolder(kHistoryFolder);
     return CannotKeep(kDatabaseFile, problem);
@@ -445,6 +454,7 @@ Status KeepInHistory(FileReplacer& replacer, std::string step) {
   if (ReadFilePrefix(InHistory(VersionDatabaseName(number)), old_db,
                      kDatabaseSize + 1) != ReadResult::kRead) {
     RemoveFile(InHistory(VersionDatabaseName(number)));
+    AlsoRemoveOnInterrupt(nullptr);
     if (listing.made) RemoveEmptyFolder(kHistoryFolder);
     return CannotKeep(kDatabaseFile, FileProblem::kOther);
   }

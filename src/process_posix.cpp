@@ -19,11 +19,14 @@ namespace {
 // handlers.
 char g_interrupt_file[PATH_MAX];
 volatile sig_atomic_t g_interrupt_file_set = 0;
+char g_also_file[PATH_MAX];
+volatile sig_atomic_t g_also_file_set = 0;
 void (*volatile g_restore)() = nullptr;
 
 void OnEndingSignal(int sig) {
   if (g_restore != nullptr) g_restore();
   if (g_interrupt_file_set) unlink(g_interrupt_file);
+  if (g_also_file_set) unlink(g_also_file);
   // Die of the same signal, so the parent sees what ended us.
   signal(sig, SIG_DFL);
   raise(sig);
@@ -113,6 +116,20 @@ void CreateRemovedOnInterrupt(const std::function<std::string()>& create) {
   SignalsHeld held;
   std::string name = create();
   if (!name.empty()) RemoveOnInterrupt(name.c_str());
+}
+
+void AlsoRemoveOnInterrupt(const char* path) {
+  SignalsHeld held;
+  g_also_file_set = 0;
+  if (path == nullptr || strlen(path) >= sizeof g_also_file) return;
+  strcpy(g_also_file, path);
+  g_also_file_set = 1;
+}
+
+void CreateAlsoRemovedOnInterrupt(const std::function<std::string()>& create) {
+  SignalsHeld held;
+  std::string name = create();
+  if (!name.empty()) AlsoRemoveOnInterrupt(name.c_str());
 }
 
 std::string UserName() {

@@ -55,9 +55,11 @@ std::optional<std::string> ScratchDir::Read(const std::string& name) const {
   return bytes.str();
 }
 
-std::vector<std::string> ScratchDir::Names() const {
+std::vector<std::string> ScratchDir::Names(const std::string& folder) const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  std::error_code none;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           folder.empty() ? path_ : PathOf(folder), none)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

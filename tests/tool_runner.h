@@ -25,8 +25,9 @@ class ScratchDir {
   void Write(const std::string& name, const std::string& bytes) const;
   // The file's bytes, or nothing when it does not exist.
   std::optional<std::string> Read(const std::string& name) const;
-  // The names in the directory, sorted.
-  std::vector<std::string> Names() const;
+  // The names in the directory, or in its folder `folder`, sorted; none
+  // where there is no such folder.
+  std::vector<std::string> Names(const std::string& folder = "") const;
   // Those of them that are temporary files of the tool's
   // (".NAME.stationedit-XXXXXX").
   std::vector<std::string> TemporaryNames() const;
