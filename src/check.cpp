@@ -12,11 +12,12 @@
 
 int ReportFindings(const std::vector<Finding>& findings, bool sheet_read,
                    const std::string& sheet_file, std::ostream& out) {
-  int errors = 0, warnings = 0;
+  int errors = 0, warnings = 0, moved = 0;
   for (const Finding& finding : findings) {
     out << FindingLine(finding) << '\n';
     // "and N more like it" stands for N findings.
     (finding.error ? errors : warnings) += std::max(finding.hidden, 1);
+    if (finding.kind == "moved") moved += std::max(finding.hidden, 1);
   }
   out << sheet_file << ": ";
   if (findings.empty()) {
@@ -25,6 +26,10 @@ int ReportFindings(const std::vector<Finding>& findings, bool sheet_read,
   }
   out << errors << (errors == 1 ? " error, " : " errors, ") << warnings
       << (warnings == 1 ? " warning" : " warnings");
+  if (moved > 0) {
+    out << " (" << moved << (moved == 1 ? " station" : " stations")
+        << " would take the values of another)";
+  }
   if (sheet_read) {
     out << (errors > 0 ? ": W refuses it" : ": W imports it with changes");
   }
@@ -45,6 +50,12 @@ int CheckCommand(std::ostream& out, const std::string& sheet_file) {
     case ReadResult::kRead:
       break;
   }
-  return ReportFindings(SheetFindings(sheet), sheet.refusal.empty(), sheet_file,
-                        out);
+  // The database the sheet would replace, where there is a whole one, shows
+  // which stations would take another's values.
+  std::string db;
+  if (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize) != ReadResult::kRead) {
+    db.clear();
+  }
+  return ReportFindings(SheetFindings(sheet, db), sheet.refusal.empty(),
+                        sheet_file, out);
 }

@@ -216,7 +216,9 @@ std::string WholeSheetProblem(const Sheet& sheet, std::string_view whole,
   // Programs that put fields in double quotes put many in them; a single
   // quoted field is a slip, told on its own.
   int quoted = 0;
-  for (int k = 0; k < sheet.line_count && quoted < 2; ++k) {
+  const bool maybe_quotes =
+      whole.empty() || whole.find('"') != std::string_view::npos;
+  for (int k = 0; maybe_quotes && k < sheet.line_count && quoted < 2; ++k) {
     for (const SheetField& field : sheet.lines[k].fields) {
       quoted += !field.text.empty() && field.text.front() == '"';
     }
@@ -236,6 +238,19 @@ std::string WholeSheetProblem(const Sheet& sheet, std::string_view whole,
            ", ...), and W would take it for the first station: remove it";
   }
   return "";
+}
+
+// Whether any byte of `bytes` is above 0x7F: sixteen a step.
+bool HasByteAbove7F(std::string_view bytes) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 16 <= bytes.size(); i += 16) {
+    uint64_t words[2];
+    std::memcpy(words, bytes.data() + i, sizeof words);
+    high |= words[0] | words[1];
+  }
+  for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return (high & 0x8080808080808080u) != 0;
 }
 
 // The first character of `text` written as UTF-8 in two to four bytes
@@ -268,10 +283,13 @@ std::string Utf8Character(std::string_view text) {
 
 // What CSV made of fields other than typed: quotes, which have no meaning
 // in the format, characters in UTF-8, and a line of more than 12 fields.
-void NoteFields(Sheet& sheet) {
+// `maybe_quotes` is false where the file holds no '"', `maybe_utf8` where
+// it holds no byte above 0x7F.
+void NoteFields(Sheet& sheet, bool maybe_quotes, bool maybe_utf8) {
   for (int k = 0; k < sheet.line_count; ++k) {
     const SheetLine& line = sheet.lines[k];
-    for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
+    for (int column = kUserIdColumn; maybe_quotes && column < kFieldsPerLine;
+         ++column) {
       const std::string_view text = line.fields[column].text;
       if (!text.empty() && text.front() == '"') {
         sheet.notes.push_back({k, column, "quotes",
@@ -280,7 +298,8 @@ void NoteFields(Sheet& sheet) {
                                    "part of it"});
       }
     }
-    for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
+    for (int column = kUserIdColumn; maybe_utf8 && column < kFieldsPerLine;
+         ++column) {
       const std::string utf8 = Utf8Character(line.fields[column].text);
       if (!utf8.empty()) {
         sheet.notes.push_back(
@@ -308,7 +327,11 @@ void NoteFields(Sheet& sheet) {
 void NoteSheet(Sheet& sheet, std::string_view whole,
                std::string_view file_name) {
   sheet.refusal = WholeSheetProblem(sheet, whole, file_name);
-  if (sheet.refusal.empty()) NoteFields(sheet);
+  if (sheet.refusal.empty()) {
+    NoteFields(sheet,
+               whole.empty() || whole.find('"') != std::string_view::npos,
+               whole.empty() || HasByteAbove7F(whole));
+  }
 }
 
 }  // namespace

@@ -3,16 +3,24 @@
 #include "csvwriter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 char* RenderLine(const StationRecord& record, char* out) {
+  // The character fields lie from UserId to Bed2: one look tells whether
+  // any of them holds a line feed, as hardly any does.
+  constexpr size_t kFirst = offsetof(StationRecord, UserId);
+  constexpr size_t kEnd = offsetof(StationRecord, Bed2) + 1;
+  const bool line_feed =
+      std::memchr(reinterpret_cast<const char*>(&record) + kFirst, '\n',
+                  kEnd - kFirst) != nullptr;
   for (int column = 0; column < kFieldsPerLine; ++column) {
     if (column > 0) *out++ = kFieldSeparator;
     char* const start = out;
     out = PutField(record, column, out);
     // The file is text: a line feed, in a field too, is stored as CR LF.
     // Only the character fields can hold one.
-    if (column >= kUserIdColumn && column <= kBed2Column &&
+    if (line_feed && column >= kUserIdColumn && column <= kBed2Column &&
         std::find(start, out, '\n') != out) {
       char field[kMaxFieldSize];
       const size_t size = static_cast<size_t>(out - start);

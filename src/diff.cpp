@@ -152,8 +152,16 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
     case ReadResult::kRead:
       break;
   }
+  // The database is read first: the sheet's findings name the stations
+  // that would take the values another holds in it now.
+  std::string db;
+  FileProblem db_problem = FileProblem::kNone;
+  const ReadResult db_read =
+      ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &db_problem);
+  const std::vector<Finding> findings = SheetFindings(
+      sheet, db_read == ReadResult::kRead ? std::string_view(db) : "");
   int errors = 0;
-  for (const Finding& finding : SheetFindings(sheet)) {
+  for (const Finding& finding : findings) {
     if (!finding.error) continue;
     out << FindingLine(finding) << '\n';
     ++errors;
@@ -163,6 +171,9 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
         << std::endl;
     return 2;
   }
+  for (const Finding& finding : findings) {
+    if (finding.kind == "moved") out << FindingLine(finding) << '\n';
+  }
 
   // What W checks before it writes: a database it cannot replace stops it.
   problem = ReplaceProblem(kDatabaseFile);
@@ -171,11 +182,10 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
         << CauseLine(kDatabaseFile, problem, true) << std::endl;
     return 2;
   }
-  std::string db;
-  switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &problem)) {
+  switch (db_read) {
     case ReadResult::kCannotOpen:
-      if (problem != FileProblem::kMissing) {
-        out << FindingLine(CannotOpenFinding(kDatabaseFile, problem))
+      if (db_problem != FileProblem::kMissing) {
+        out << FindingLine(CannotOpenFinding(kDatabaseFile, db_problem))
             << std::endl;
         return 2;
       }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstddef>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "fieldrules.h"
@@ -83,6 +85,18 @@ void CheckField(const Sheet& sheet, int k, bool told_line, Findings& out) {
                   " holds a NUL byte; W ignores it and all after it");
     }
   }
+  // What W stores of a label, which R could not write back to a CSV sheet.
+  for (int column : {kLabel1Column, kLabel2Column}) {
+    const std::string_view stored =
+        line.fields[column].text.substr(0, kLabelSize);
+    const std::string_view what = WhatCsvCannotCarry(stored);
+    if (what.empty()) continue;
+    out.Add(number, false, "CSV character",
+            named(column, kColumns[column].name) + " " + Quoted(stored) +
+                " holds " + std::string(what) +
+                ", which STATIONS.csv cannot carry: keep this installation "
+                "in STATIONS.xlsx, or take it out");
+  }
   const SheetField& id = line.fields[kUserIdColumn];
   if (UpToNul(id.text).size() > static_cast<size_t>(kUserIdSize)) {
     out.Add(number, false, "long UserId",
@@ -152,12 +166,76 @@ void CheckPlaces(const Sheet& sheet, Findings& out) {
   }
 }
 
+// The bytes of a station that the sheet's columns 3 to 12 give: from its
+// UserId to its letters.
+std::string_view StationValues(const char* record) {
+  constexpr size_t kFirst = offsetof(StationRecord, UserId);
+  constexpr size_t kEnd = offsetof(StationRecord, LetterMask) + 2;
+  return std::string_view(record + kFirst, kEnd - kFirst);
+}
+
+// A character field as a message shows it: without the NUL bytes that end
+// it.
+std::string ShownText(const char* bytes, size_t size) {
+  return Quoted(UpToNul(std::string_view(bytes, size)));
+}
+
+// The stations whose line would give them the values that another station
+// holds in `db` now, and not their own: the mark of columns 3 to 12 sorted
+// without columns 1 and 2, which W imports as they stand.
+void CheckMoved(const Sheet& sheet, const Placement& placement,
+                const std::vector<StationRecord>& records, std::string_view db,
+                Findings& out) {
+  const auto own = [&](int station) {
+    return StationValues(db.data() + size_t{kRecordSize} * station) ==
+           StationValues(reinterpret_cast<const char*>(
+               &records[static_cast<size_t>(station)]));
+  };
+  int changed = 0;
+  for (int station = 0; station < kRecordCount; ++station) {
+    changed += !own(station);
+  }
+  if (changed == 0) return;
+  std::unordered_map<std::string_view, int> holder;
+  holder.reserve(kRecordCount);
+  for (int station = 0; station < kRecordCount; ++station) {
+    holder.emplace(StationValues(db.data() + size_t{kRecordSize} * station),
+                   station);
+  }
+  const std::string word(sheet.names.line);
+  for (int station = 0; station < kRecordCount; ++station) {
+    const int k = placement.line_of[station];
+    if (!sheet.lines[k].present) continue;
+    if (own(station)) continue;
+    const std::string_view values = StationValues(
+        reinterpret_cast<const char*>(&records[static_cast<size_t>(station)]));
+    const auto other = holder.find(values);
+    if (other == holder.end()) continue;
+    const char* was = db.data() + size_t{kRecordSize} * other->second;
+    out.Add(NumberOf(sheet, k), false, "moved",
+            word + " " + std::to_string(NumberOf(sheet, k)) + " (" +
+                StationName(station) + ") holds the values of " +
+                StationName(other->second) + " (UserId " +
+                ShownText(was + offsetof(StationRecord, UserId), kUserIdSize) +
+                ", " +
+                ShownText(was + offsetof(StationRecord, Label1), kLabelSize) +
+                "): were some columns sorted without " +
+                std::string(sheet.names.place_columns) + "?");
+  }
+}
+
 // Duplicates as typed, then those that only W's storing makes: the first
 // kFindingsOfAKind pairs (by first line, then second) and how many more.
+// `records` are those that W makes of the lines, by station.
 void CheckDuplicates(const Sheet& sheet, const Placement& placement,
+                     const std::vector<StationRecord>& records,
                      Findings& out) {
-  std::vector<StationKey> typed, written;
-  LineKeys(sheet, placement, typed, written);
+  std::vector<StationKey> typed(kRecordCount), written(kRecordCount);
+  for (int station = 0; station < kRecordCount; ++station) {
+    const int k = placement.line_of[station];
+    typed[k] = TypedKey(sheet.lines[k]);
+    written[k] = WrittenKey(records[static_cast<size_t>(station)]);
+  }
   int told = 0, more = 0, last_line = 0;
   const std::string word(sheet.names.line);
   // `text` makes the finding's text, only for a pair that is shown.
@@ -252,7 +330,7 @@ std::vector<Finding> Bounded(std::vector<Finding> findings) {
 
 }  // namespace
 
-std::vector<Finding> SheetFindings(const Sheet& sheet) {
+std::vector<Finding> SheetFindings(const Sheet& sheet, std::string_view db) {
   Findings out(sheet.file);
   if (!sheet.refusal.empty()) {
     out.Add(0, true, "sheet",
@@ -271,16 +349,19 @@ std::vector<Finding> SheetFindings(const Sheet& sheet) {
   }
   FindingsReport report(sheet, out);
   SilentImportReport silent;
+  std::vector<StationRecord> records(kRecordCount);
   for (int station = 0; station < kRecordCount; ++station) {
     const int k = placement.line_of[station];
     const SheetLine& line = sheet.lines[k];
     // A missing line is told once, as a short sheet, not field by field.
     if (line.present) CheckField(sheet, k, told_line[k], out);
     report.set_line(k);
-    ImportRecord(line, station,
-                 line.present ? static_cast<ImportReport&>(report) : silent);
+    records[station] = ImportRecord(
+        line, station,
+        line.present ? static_cast<ImportReport&>(report) : silent);
   }
-  CheckDuplicates(sheet, placement, out);
+  CheckDuplicates(sheet, placement, records, out);
+  if (db.size() == kDatabaseSize) CheckMoved(sheet, placement, records, db, out);
   const std::string lines = std::to_string(sheet.line_count);
   if (sheet.line_count < kRecordCount - 1) {
     out.Add(NumberOf(sheet, sheet.line_count), true, "short",

@@ -27,9 +27,12 @@ struct Finding {
 // change W makes to what was typed: each field that W replaces by a default
 // (by the import's own rules), fields that W cuts or reads only up to a NUL
 // byte, letters that are not A to P, a sheet of 511 lines, lines after the
-// 512th.
+// 512th. Where `db` is the database of kDatabaseSize bytes that the sheet
+// would replace, a station that would take the values another station holds
+// there, not its own, is a warning of kind "moved".
 // Past 20 findings of one kind, the rest are one "and N more like it".
-std::vector<Finding> SheetFindings(const Sheet& sheet);
+std::vector<Finding> SheetFindings(const Sheet& sheet,
+                                   std::string_view db = {});
 
 // A finding as a `FILE:LINE: error: TEXT` line; one of line 0, which
 // concerns the whole file, as `FILE: error: TEXT`.

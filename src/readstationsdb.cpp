@@ -3,13 +3,48 @@
 
 #include "readstationsdb.h"
 
+#include <cstddef>
 #include <iostream>
 
 #include "console.h"
 #include "files.h"
 #include "keepsheet.h"
+#include "sheet.h"
 #include "sheetfile.h"
 #include "stationrecord.h"
+
+namespace {
+
+// Each label that the CSV sheet cannot carry as the database holds it,
+// named with its station before anything is written: W would read that
+// line otherwise. The workbook carries it.
+void TellWhatCsvCannotCarry(std::string_view db, std::ostream& console) {
+  constexpr size_t kLabels = offsetof(StationRecord, Label1);
+  constexpr size_t kLabelsEnd = offsetof(StationRecord, Label2) + kLabelSize;
+  for (int index = 0; index < kRecordCount; ++index) {
+    const char* record = db.data() + size_t{kRecordSize} * index;
+    // Both labels at once: nearly every station holds none of them.
+    if (WhatCsvCannotCarry({record + kLabels, kLabelsEnd - kLabels}).empty()) {
+      continue;
+    }
+    for (int column : {kLabel1Column, kLabel2Column}) {
+      const std::string_view label(record + kColumns[column].offset,
+                                   kLabelSize);
+      const std::string_view what = WhatCsvCannotCarry(label);
+      if (what.empty()) continue;
+      console << "WARNING port " + std::to_string(PortOf(index) + 1) +
+                     ", position " + std::to_string(PositionOf(index)) + ": " +
+                     std::string(kColumns[column].name) + " " +
+                     Quoted(UpToNul(label)) + " holds " + std::string(what) +
+                     ", which STATIONS.csv cannot carry, so W would read "
+                     "its line otherwise: export to STATIONS.xlsx, which "
+                     "carries it"
+              << std::endl;
+    }
+  }
+}
+
+}  // namespace
 
 Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   FileReplacer sheet_out(sheet_file);
@@ -32,6 +67,7 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);
   Status kept = KeepUnimportedSheet(sheet_out, sheet_file, db, console);
   if (!kept.done()) return kept;
+  if (!IsWorkbookName(sheet_file)) TellWhatCsvCannotCarry(db, console);
   // Each line is one write: a console shows it whole.
   console << "Wiping the pre-existing " + std::string(SheetKind(sheet_file)) +
                  " file."

@@ -166,6 +166,11 @@ std::string FieldName(const Sheet& sheet, int line, int column,
 // a line.
 std::string NoteText(const Sheet& sheet, const CellNote& note);
 
+// What STATIONS.csv cannot carry in a label, which a workbook's cell can:
+// "a line break", "a carriage return" or "a comma" (the CSV file ends its
+// lines and fields at them), or "" for a label it carries as it is.
+std::string_view WhatCsvCannotCarry(std::string_view label);
+
 // The longest field RenderField() writes.
 inline constexpr size_t kMaxFieldSize = 32;
 

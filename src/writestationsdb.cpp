@@ -72,7 +72,14 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   // it whole.
   const bool own_words = sheet.names.import_tells_warnings;
   if (own_words) {
-    for (const Finding& finding : SheetFindings(sheet)) {
+    // The database it replaces shows which stations would take the values
+    // of another.
+    std::string old_db;
+    if (ReadFilePrefix(kDatabaseFile, old_db, kDatabaseSize) !=
+        ReadResult::kRead) {
+      old_db.clear();
+    }
+    for (const Finding& finding : SheetFindings(sheet, old_db)) {
       if (finding.error) continue;
       console << "WARNING " + sheet_file +
                      (finding.line > 0 ? " " + std::string(sheet.names.line) +

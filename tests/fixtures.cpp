@@ -259,15 +259,11 @@ std::string HeaderRowXml(const std::string& p) {
   return xml + "</" + p + "row>";
 }
 
-std::string StationRowXml(int row, const std::string& line,
+std::string StationRowXml(int row, const std::vector<std::string>& fields,
                           const std::string& p) {
   std::string xml = "<" + p + "row r=\"" + std::to_string(row) + "\">";
-  size_t start = 0;
-  for (int column = 0; column < kFieldsPerLine; ++column) {
-    const size_t end = column + 1 < kFieldsPerLine ? line.find(',', start)
-                                                   : line.size();
-    const std::string field = line.substr(start, end - start);
-    start = end + 1;
+  for (int column = 0; column < static_cast<int>(fields.size()); ++column) {
+    const std::string& field = fields[static_cast<size_t>(column)];
     if (column < kUserIdColumn) {
       xml += "<" + p + "c r=\"" + CellName(column, row) + "\"><" + p + "v>" +
              field + "</" + p + "v></" + p + "c>";
@@ -276,6 +272,19 @@ std::string StationRowXml(int row, const std::string& line,
     }
   }
   return xml + "</" + p + "row>";
+}
+
+std::string StationRowXml(int row, const std::string& line,
+                          const std::string& p) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (int column = 0; column < kFieldsPerLine; ++column) {
+    const size_t end = column + 1 < kFieldsPerLine ? line.find(',', start)
+                                                   : line.size();
+    fields.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return StationRowXml(row, fields, p);
 }
 
 std::string ValidRowsXml() {

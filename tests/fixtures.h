@@ -101,6 +101,9 @@ std::string HeaderRowXml(const std::string& prefix = "");
 // numbers.
 std::string StationRowXml(int row, const std::string& line,
                           const std::string& prefix = "");
+// The same of the fields of a line.
+std::string StationRowXml(int row, const std::vector<std::string>& fields,
+                          const std::string& prefix = "");
 
 // HeaderRowXml() and a StationRowXml() for each line of ValidSheet().
 std::string ValidRowsXml();

@@ -369,9 +369,15 @@ TEST_F(HistoryTest, ExportCountsOnlyEditsNeverImported) {
       Write(kSheetFile, old);
       std::ostringstream out;
       ASSERT_TRUE(ExportFiles(out, kSheetFile).done()) << round;
-      const std::string said = out.str().substr(0, out.str().find("Wiping"));
-      EXPECT_EQ(said, old == same ? "" : KeptSheetLine(kSheetFile, 1))
-          << round;
+      // Labels that the CSV sheet cannot carry are told too, on lines of
+      // their own.
+      const bool kept = out.str().find("The previous ") != std::string::npos;
+      EXPECT_EQ(kept, old != same) << round;
+      if (old != same) {
+        EXPECT_NE(out.str().find(KeptSheetLine(kSheetFile, 1)),
+                  std::string::npos)
+            << round;
+      }
       EXPECT_EQ(Read(kSheetFile), csv) << round;
     }
     fs::remove_all(kHistoryFolder);

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "csvreader.h"
+#include "placement.h"
+#include "readworkbook.h"
 #include "findings.h"
 #include "fixtures.h"
 #include "useridcheck.h"
@@ -198,6 +201,76 @@ TEST(CheckPromiseTest, GeneratedEditsOfTheSample) {
   EXPECT_EQ(surprises, 0);
   EXPECT_EQ(misplaced, 0);
   EXPECT_GT(clean, 100);  // The edits leave enough clean sheets to judge.
+}
+
+// What no sheet the tool writes may be: one it misreads. A workbook
+// edited the way people edit one (a line break, a carriage return or a
+// comma in a label, a character beyond ASCII, a row deleted or copied, a
+// field retyped) that check passes imports to
+// a database whose CSV sheet, written by R, check passes too and W reads
+// back to the same database.
+TEST(CheckPromiseTest, NoSheetTheToolWritesIsOneItMisreads) {
+  std::vector<std::vector<std::string>> sample;
+  for (const std::string& line : SplitLines(SampleFile("STATIONS.csv"))) {
+    sample.push_back(FieldsOf(line));
+  }
+  // The bytes W stores: a cell's characters up to U+00FF, one byte each.
+  const std::string labels[] = {"ICU\nBED 7", "ICU\r\nBED 7", "WARD 7, EAST",
+                                "CAF\xC9",      "\xC9TAGE 2",    "ROOM\r7",
+                                "  WARD",       "WARD 7  ",      "A&B <7>"};
+  const std::string fills[] = {"12", "0012", "A", "AB", "online", "Online",
+                               "routine", "private", "abc", "16CharLabelBlank"};
+  std::mt19937 random(20261216);
+  const auto pick = [&random](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+  };
+  int clean = 0, exceptions = 0;
+  for (int n = 0; n < 300; ++n) {
+    std::vector<std::vector<std::string>> rows = sample;
+    switch (pick(5)) {
+      case 0:  // A row deleted or cleared.
+        rows.erase(rows.begin() + pick(rows.size()));
+        break;
+      case 1:  // A row copied below itself.
+        rows.insert(rows.begin() + 1, rows[0]);
+        break;
+      case 2:  // A field retyped.
+        rows[pick(rows.size())][kUserIdColumn + pick(10)] =
+            fills[pick(std::size(fills))];
+        break;
+      default:  // A label typed with what a cell holds.
+        rows[pick(rows.size())][kLabel1Column + pick(2)] =
+            labels[pick(std::size(labels))];
+        break;
+    }
+    std::string xml = HeaderRowXml();
+    for (size_t k = 0; k < rows.size(); ++k) {
+      xml += StationRowXml(static_cast<int>(k) + 2, rows[k]);
+    }
+    const Sheet workbook = ReadWorkbook(WorkbookWith(xml));
+    if (!SheetFindings(workbook).empty()) continue;
+    ++clean;
+    std::string db;
+    SilentImportReport silent;
+    ImportStations(workbook, PlaceLines(workbook), db, silent);
+    std::ostringstream marks;
+    std::string csv;
+    ExportStations(db, csv, marks);
+    const Sheet sheet = ReadCsv(csv);
+    const std::vector<Finding> findings = SheetFindings(sheet);
+    std::string again;
+    ImportStations(sheet, PlaceLines(sheet), again, silent);
+    if (!findings.empty() || again != db) {
+      ++exceptions;
+      ADD_FAILURE() << "edit " << n << ": "
+                    << (findings.empty() ? "W reads the CSV sheet otherwise"
+                                         : FindingLine(findings[0]));
+    }
+  }
+  std::cout << "300 edited workbooks: " << clean << " clean by check, "
+            << exceptions << " misread in the CSV sheet R writes of them\n";
+  EXPECT_EQ(exceptions, 0);
+  EXPECT_GT(clean, 50);
 }
 
 }  // namespace
