@@ -262,6 +262,11 @@ class HistoryKeeper : public ReplaceKeeper {
   bool BeforeRename(std::string_view data) override {
     // A step that changes no byte takes nothing away.
     if (data == old_db_) return true;
+    // What only a version that is kept needs.
+    version_.time = LocalTimeNow();
+    version_.user = UserName();
+    version_.computer = ComputerName();
+    version_.kept_crc = DatabaseChecksum(old_db_);
     version_.changed = ChangedStations(old_db_, data);
     version_.written_crc = DatabaseChecksum(data);
     // From here an interrupt leaves the kept database to the next run's
@@ -448,9 +453,6 @@ Status KeepInHistory(FileReplacer& replacer, std::string step) {
   Version version;
   version.number = number;
   version.step = std::move(step);
-  version.time = LocalTimeNow();
-  version.user = UserName();
-  version.computer = ComputerName();
   if (ReadFilePrefix(InHistory(VersionDatabaseName(number)), old_db,
                      kDatabaseSize + 1) != ReadResult::kRead) {
     RemoveFile(InHistory(VersionDatabaseName(number)));
@@ -458,7 +460,6 @@ Status KeepInHistory(FileReplacer& replacer, std::string step) {
     if (listing.made) RemoveEmptyFolder(kHistoryFolder);
     return CannotKeep(kDatabaseFile, FileProblem::kOther);
   }
-  version.kept_crc = DatabaseChecksum(old_db);
   replacer.KeepWith(std::make_unique<HistoryKeeper>(
       std::move(version), std::move(old_db), std::move(listing)));
   return Status::Done();
