@@ -87,8 +87,8 @@ std::string LocalTimeNow() {
 
 std::string StepText(const Version& v) {
   return std::string(kStepMark) + "\n" + "step: " + OneLine(v.step) + "\n" +
-         "time: " + OneLine(v.time) + "\n" + "user: " + OneLine(v.user) +
-         "\n" + "computer: " + OneLine(v.computer) + "\n" +
+         "time: " + OneLine(v.time) + "\n" + "user: " + OneLine(v.user) + "\n" +
+         "computer: " + OneLine(v.computer) + "\n" +
          "changed: " + std::to_string(v.changed) + "\n" +
          "kept-crc32: " + Hex(v.kept_crc) + "\n" +
          "written-crc32: " + Hex(v.written_crc) + "\n";
@@ -316,9 +316,7 @@ uint32_t DatabaseChecksum(std::string_view bytes) {
             static_cast<uInt>(bytes.size())));
 }
 
-std::string VersionDatabaseName(int number) {
-  return Numbered(number) + ".DB";
-}
+std::string VersionDatabaseName(int number) { return Numbered(number) + ".DB"; }
 
 std::string VersionStepName(int number) { return Numbered(number) + ".txt"; }
 
@@ -333,10 +331,10 @@ std::string WithCommas(size_t count) {
 int ChangedStations(std::string_view old_db, std::string_view new_db) {
   int changed = 0;
   for (size_t at = 0; at < kDatabaseSize; at += kRecordSize) {
-    const std::string_view a = old_db.substr(std::min(at, old_db.size()),
-                                             kRecordSize);
-    const std::string_view b = new_db.substr(std::min(at, new_db.size()),
-                                             kRecordSize);
+    const std::string_view a =
+        old_db.substr(std::min(at, old_db.size()), kRecordSize);
+    const std::string_view b =
+        new_db.substr(std::min(at, new_db.size()), kRecordSize);
     changed += a.size() != kRecordSize || a != b;
   }
   return changed;
@@ -409,8 +407,7 @@ Status CannotKeep(std::string_view file_name, FileProblem problem) {
     case FileProblem::kMissing:
     case FileProblem::kOther:
       cause = "Nothing was changed. Make sure that " +
-              std::string(kHistoryFolder) +
-              " can be written, then try again.";
+              std::string(kHistoryFolder) + " can be written, then try again.";
       break;
     default:
       cause = CauseLine(kHistoryFolder, problem, true);
@@ -441,8 +438,7 @@ Status KeepInHistory(FileReplacer& replacer, std::string step) {
   // An interrupt from here to the step's record removes what was kept.
   CreateAlsoRemovedOnInterrupt([&] {
     number = KeepNumbered(old_file, next, VersionDatabaseName, &problem);
-    return number == 0 ? std::string()
-                       : InHistory(VersionDatabaseName(number));
+    return number == 0 ? std::string() : InHistory(VersionDatabaseName(number));
   });
   if (number == 0) {
     if (listing.made) RemoveEmptyFolder(kHistoryFolder);

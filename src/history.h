@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "status.h"
 #include "files.h"
+#include "status.h"
 
 inline constexpr char kHistoryFolder[] = "STATIONS.history";
 inline constexpr int kKeptVersions = 50;
@@ -36,13 +36,13 @@ inline constexpr int kKeptVersions = 50;
 // One version, as its NNNN.txt tells it.
 struct Version {
   int number = 0;
-  std::string step;      // "import STATIONS.xlsx", "undo", "restore 3".
-  std::string time;      // "2025-01-14 10:22:33", local time.
-  std::string user;      // Who ran the step, and on which computer.
+  std::string step;  // "import STATIONS.xlsx", "undo", "restore 3".
+  std::string time;  // "2025-01-14 10:22:33", local time.
+  std::string user;  // Who ran the step, and on which computer.
   std::string computer;
-  int changed = 0;            // The stations the step changed.
-  uint32_t kept_crc = 0;      // Of NNNN.DB, as it was kept.
-  uint32_t written_crc = 0;   // Of the STATIONS.DB the step wrote.
+  int changed = 0;           // The stations the step changed.
+  uint32_t kept_crc = 0;     // Of NNNN.DB, as it was kept.
+  uint32_t written_crc = 0;  // Of the STATIONS.DB the step wrote.
   // Why it may not be restored, in words ("0007.DB holds 4,096 bytes, not
   // 100,352"); empty when it is whole.
   std::string damage;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "console.h"
 #include "diff.h"
 #include "stationrecord.h"
-#include "console.h"
 #include "terminal.h"
 
 namespace {
@@ -42,9 +42,8 @@ std::string VersionLine(const Version& version) {
   std::string line = number;
   // A step that could not be read tells nothing but its damage.
   if (!version.step.empty()) {
-    line += "  " + version.time + "  " + version.user + "@" +
-            version.computer + "  " + version.step + "  " +
-            Stations(version.changed) + " changed";
+    line += "  " + version.time + "  " + version.user + "@" + version.computer +
+            "  " + version.step + "  " + Stations(version.changed) + " changed";
   }
   if (!version.damage.empty()) line += "  damaged: " + version.damage;
   return line;
@@ -104,9 +103,8 @@ int StepCommand(std::ostream& out, int number) {
              ReadResult::kRead) {
     damage = std::string(kDatabaseFile) + " cannot be read";
   } else if (after.size() != kDatabaseSize) {
-    damage = std::string(kDatabaseFile) + " holds " +
-             WithCommas(after.size()) + " bytes, not " +
-             WithCommas(kDatabaseSize);
+    damage = std::string(kDatabaseFile) + " holds " + WithCommas(after.size()) +
+             " bytes, not " + WithCommas(kDatabaseSize);
   }
   if (!damage.empty()) {
     Show(out, "What " + StepTitle(*version) +

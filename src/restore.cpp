@@ -43,11 +43,11 @@ Status RestoreVersion(std::ostream& out, int number) {
     }
   }
   if (version == nullptr) {
-    return Refused(number == 0 ? "nothing to undo: " +
-                                     std::string(kHistoryFolder) +
-                                     " keeps no earlier " + kDatabaseFile
-                               : "version " + std::to_string(number) +
-                                     " is no longer in " + kHistoryFolder);
+    return Refused(number == 0
+                       ? "nothing to undo: " + std::string(kHistoryFolder) +
+                             " keeps no earlier " + kDatabaseFile
+                       : "version " + std::to_string(number) +
+                             " is no longer in " + kHistoryFolder);
   }
   std::string db;
   std::string damage = version->damage;
@@ -62,13 +62,11 @@ Status RestoreVersion(std::ostream& out, int number) {
   const bool replaced = ReadFilePrefix(kDatabaseFile, current, kDatabaseSize) !=
                         ReadResult::kCannotOpen;
   const std::string title =
-      "Putting back " + std::string(kDatabaseFile) +
-      " as it was before step " + std::to_string(version->number) + " (" +
-      version->step + ", " + version->time + ", " + version->user + "@" +
-      version->computer + ")";
+      "Putting back " + std::string(kDatabaseFile) + " as it was before step " +
+      std::to_string(version->number) + " (" + version->step + ", " +
+      version->time + ", " + version->user + "@" + version->computer + ")";
   if (current == db) {
-    out << title + ": it holds that already; nothing was changed."
-        << std::endl;
+    out << title + ": it holds that already; nothing was changed." << std::endl;
     return Status::Done();
   }
 
@@ -91,9 +89,8 @@ Status RestoreVersion(std::ostream& out, int number) {
   for (const std::string& line : lines) out << line + '\n';
   out << std::to_string(changed) + " of 512 stations changed" << '\n';
   if (replaced) {
-    out << "The " + std::string(kDatabaseFile) +
-               " it replaced is kept in " + kHistoryFolder +
-               ": stationedit undo puts it back."
+    out << "The " + std::string(kDatabaseFile) + " it replaced is kept in " +
+               kHistoryFolder + ": stationedit undo puts it back."
         << '\n';
   }
   out.flush();

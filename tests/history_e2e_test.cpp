@@ -63,8 +63,7 @@ bool Holds(const std::optional<std::string>& file, const std::string& bytes) {
 // The sample's sheet with line 5's first label changed, and what W makes of
 // each.
 const std::string kSheet = SampleFile("STATIONS.csv");
-const std::string kEditedSheet =
-    EditLine(kSheet, 5, {{4, "WEST WING 103   "}});
+const std::string kEditedSheet = EditLine(kSheet, 5, {{4, "WEST WING 103   "}});
 const std::string kLabelLine =
     "line 5 (port 1, position 4): Label1: \"EAST WING 103   \" -> \"WEST WING "
     "103   \"\n";
@@ -142,9 +141,9 @@ TEST(HistoryToolTest, UndoRedoAndRestoreWalkTheVersions) {
             "   1  TIME  WHO  import STATIONS.csv  1 station changed\n");
   const std::string kept[] = {before, after, before, after};
   for (int n = 1; n <= 4; ++n) {
-    EXPECT_TRUE(Holds(
-        dir.Read("STATIONS.history/000" + std::to_string(n) + ".DB"),
-        kept[n - 1]))
+    EXPECT_TRUE(
+        Holds(dir.Read("STATIONS.history/000" + std::to_string(n) + ".DB"),
+              kept[n - 1]))
         << n;
   }
   // The menu's W keeps what it replaces too, and says nothing of it.
@@ -245,7 +244,8 @@ TEST(HistoryToolTest, DamagedVersionIsListedAndNeverRestored) {
                              kExiting + "\n")
           << c.name;
       EXPECT_EQ(run.exit_code, 1) << c.name;
-      EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), ImportOf(kEditedSheet))) << c.name;
+      EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), ImportOf(kEditedSheet)))
+          << c.name;
     }
     run = Command(dir, {"history", "1"});
     EXPECT_EQ(Normalized(run.out),
@@ -312,10 +312,9 @@ TEST(HistoryToolTest, OldFileThatCannotBeKeptStopsBeforeWiping) {
       dir.Write("STATIONS.csv", kEditedSheet);
       c.set_up(dir);
       const std::vector<std::string> names = dir.Names();
-      ToolRun run =
-          menu ? RunTool(dir, "W", {.unprivileged = true})
-               : RunToolWithArguments(dir, "", {"import"},
-                                      {.unprivileged = true});
+      ToolRun run = menu ? RunTool(dir, "W", {.unprivileged = true})
+                         : RunToolWithArguments(dir, "", {"import"},
+                                                {.unprivileged = true});
       if (menu) {
         EXPECT_EQ(run.out, kMenu + FatalStopText(stop)) << c.name;
       } else {
@@ -324,7 +323,8 @@ TEST(HistoryToolTest, OldFileThatCannotBeKeptStopsBeforeWiping) {
         EXPECT_EQ(run.out, text) << c.name;
       }
       EXPECT_EQ(run.exit_code, 1) << c.name;
-      EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB"))) << c.name;
+      EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB")))
+          << c.name;
       EXPECT_EQ(dir.Names(), names) << c.name;
     }
   }
@@ -334,8 +334,7 @@ TEST(HistoryToolTest, OldFileThatCannotBeKeptStopsBeforeWiping) {
 // with it.
 class SmallFileSystem {
  public:
-  SmallFileSystem(const std::string& path, const char* options)
-      : path_(path) {
+  SmallFileSystem(const std::string& path, const char* options) : path_(path) {
     mkdir(path.c_str(), 0755);
     mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options) == 0;
   }
@@ -399,7 +398,8 @@ TEST(HistoryToolTest, KeptFileIsALinkOrElseACopy) {
     ASSERT_EQ(Command(dir, {"import"}).exit_code, 0) << other_disk;
     ASSERT_EQ(stat(dir.PathOf("STATIONS.history/0001.DB").c_str(), &kept), 0);
     EXPECT_EQ(kept.st_ino == old_file.st_ino, !other_disk) << other_disk;
-    EXPECT_TRUE(Holds(dir.Read("STATIONS.history/0001.DB"), SampleFile("STATIONS.DB")));
+    EXPECT_TRUE(
+        Holds(dir.Read("STATIONS.history/0001.DB"), SampleFile("STATIONS.DB")));
     ToolRun run = Command(dir, {"undo"});
     EXPECT_EQ(run.exit_code, 0) << other_disk;
     EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB")));
@@ -437,8 +437,8 @@ TEST(HistoryToolTest, RunsAtOnceLoseNoVersion) {
   EXPECT_EQ(codes, std::vector<int>(kRuns, 0));
   std::set<std::string> found = {*dir.Read("STATIONS.DB")};
   for (int n = 1; n <= kRuns; ++n) {
-    const auto kept = dir.Read("STATIONS.history/000" + std::to_string(n) +
-                               ".DB");
+    const auto kept =
+        dir.Read("STATIONS.history/000" + std::to_string(n) + ".DB");
     ASSERT_TRUE(kept.has_value()) << n;
     found.insert(*kept);
   }
@@ -472,15 +472,16 @@ TEST(HistoryToolTest, ExportKeepsASheetWithEditsNeverImported) {
        KeptSheetLine("STATIONS.csv", 3)},
       {"its own workbook", "STATIONS.xlsx", SampleFile("STATIONS.xlsx"), ""},
       {"a workbook edited", "STATIONS.xlsx",
-       WorkbookWith(HeaderRowXml() + [&] {
-         std::string rows;
-         const std::vector<std::string> edited =
-             SplitLines(EditLine(csv, 7, {{4, "WARD 7"}}));
-         for (int k = 0; k < kRecordCount; ++k) {
-           rows += StationRowXml(k + 2, edited[k]);
-         }
-         return rows;
-       }()),
+       WorkbookWith(HeaderRowXml() +
+                    [&] {
+                      std::string rows;
+                      const std::vector<std::string> edited =
+                          SplitLines(EditLine(csv, 7, {{4, "WARD 7"}}));
+                      for (int k = 0; k < kRecordCount; ++k) {
+                        rows += StationRowXml(k + 2, edited[k]);
+                      }
+                      return rows;
+                    }()),
        KeptSheetLine("STATIONS.xlsx", 1)},
       {"no workbook at all", "STATIONS.xlsx", "a letter to the manager",
        "The previous STATIONS.xlsx is no sheet of stations as W reads it; it "
@@ -557,7 +558,8 @@ TEST(HistoryToolTest, ExportOverAnEditedWorkbookKeepsIt) {
   run = Command(dir, {"export", "STATIONS.xlsx"});
   EXPECT_EQ(run.out.substr(0, run.out.find("Wiping")),
             KeptSheetLine("STATIONS.xlsx", 1));
-  EXPECT_TRUE(Holds(dir.Read("STATIONS.history/sheet-0001-STATIONS.xlsx"), workbook));
+  EXPECT_TRUE(
+      Holds(dir.Read("STATIONS.history/sheet-0001-STATIONS.xlsx"), workbook));
   run = Command(dir, {"diff", "STATIONS.xlsx"});
   EXPECT_EQ(run.out, "0 of 512 stations would change\n");
 

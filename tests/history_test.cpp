@@ -221,10 +221,10 @@ TEST_F(HistoryTest, LeftoversOfEndedRunsAreSwept) {
   const std::string stale = TemporaryName("0002.txt", 12345);
   Write(fs::path(kHistoryFolder) / stale, "step: half written");
   Step("import STATIONS.csv", Edited(2));
-  EXPECT_EQ(Names(kHistoryFolder),
-            (std::vector<std::string>{
-                ".0002.txt.stationedit-Ab3xYz-00000000", "0001.DB",
-                "0001.txt", "0002.DB", "0002.txt"}));
+  EXPECT_EQ(
+      Names(kHistoryFolder),
+      (std::vector<std::string>{".0002.txt.stationedit-Ab3xYz-00000000",
+                                "0001.DB", "0001.txt", "0002.DB", "0002.txt"}));
   EXPECT_EQ(Read(fs::path(kHistoryFolder) / "0002.DB"), Edited(1));
 }
 
@@ -232,7 +232,8 @@ TEST_F(HistoryTest, LeftoversOfEndedRunsAreSwept) {
 TEST_F(HistoryTest, OnlyTheNewestFiftyVersionsStay) {
   Write("STATIONS.DB", Edited(0, 'A'));
   for (int step = 1; step <= 53; ++step) {
-    Step("import STATIONS.csv", Edited(step % 2, static_cast<char>('A' + step)));
+    Step("import STATIONS.csv",
+         Edited(step % 2, static_cast<char>('A' + step)));
   }
   const std::vector<Version> versions = Versions();
   ASSERT_EQ(versions.size(), 50u);
@@ -242,8 +243,8 @@ TEST_F(HistoryTest, OnlyTheNewestFiftyVersionsStay) {
     std::string db;
     EXPECT_EQ(VersionDatabase(v, db), "") << v.number;
     // Version N holds what step N - 1 wrote.
-    EXPECT_EQ(db, Edited((v.number - 1) % 2,
-                         static_cast<char>('A' + v.number - 1)))
+    EXPECT_EQ(db,
+              Edited((v.number - 1) % 2, static_cast<char>('A' + v.number - 1)))
         << v.number;
   }
   EXPECT_EQ(Names(kHistoryFolder).size(), 100u);
@@ -260,9 +261,7 @@ TEST_F(HistoryTest, DamagedVersionsAreFound) {
     std::string text;
   } cases[] = {
       {"cut short",
-       [](const fs::path& db, const fs::path&) {
-         fs::resize_file(db, 4096);
-       },
+       [](const fs::path& db, const fs::path&) { fs::resize_file(db, 4096); },
        "0001.DB holds 4,096 bytes, not 100,352"},
       {"longer",
        [](const fs::path& db, const fs::path&) {
@@ -272,8 +271,7 @@ TEST_F(HistoryTest, DamagedVersionsAreFound) {
       {"a byte changed",
        [](const fs::path& db, const fs::path&) { WriteInPlace(db, "X"); },
        "0001.DB is not the file that was kept: it has been changed"},
-      {"missing",
-       [](const fs::path& db, const fs::path&) { fs::remove(db); },
+      {"missing", [](const fs::path& db, const fs::path&) { fs::remove(db); },
        "0001.DB is missing"},
       {"step cut short",
        [](const fs::path&, const fs::path& step) {
@@ -319,8 +317,7 @@ TEST(WithCommasTest, GroupsThreeDigits) {
 // fields of letters, digits, spaces, commas, line feeds and NUL bytes,
 // status bytes without a token, any letters, any fixed values.
 std::string RandomDatabase(std::mt19937& random) {
-  static constexpr std::string_view kText =
-      "ABCZabz0189 ,\n\0\0\0\0";
+  static constexpr std::string_view kText = "ABCZabz0189 ,\n\0\0\0\0";
   std::uniform_int_distribution<size_t> text(0, kText.size() - 1);
   std::uniform_int_distribution<int> byte(0, 255);
   std::string db = ValidDatabase();
@@ -359,8 +356,8 @@ TEST_F(HistoryTest, ExportCountsOnlyEditsNeverImported) {
     ExportStations(db, csv, marks);
     // The sheet of another database, whose station 7 has another UserId.
     std::string other = db;
-    other.replace(size_t{kRecordSize} * 6 + offsetof(StationRecord, UserId),
-                  4, "Q7Q7");
+    other.replace(size_t{kRecordSize} * 6 + offsetof(StationRecord, UserId), 4,
+                  "Q7Q7");
     ExportStations(other, edited, marks);
     ASSERT_EQ(ReadCsv(csv).refusal, "") << round;
     const std::string same = WithLineFeeds(csv);
@@ -491,7 +488,8 @@ class Sequence {
   }
 
   void Export() {
-    const bool edited = !sheet_.empty() && ImportOf(sheet_) != ImportOf(CsvOf(current_));
+    const bool edited =
+        !sheet_.empty() && ImportOf(sheet_) != ImportOf(CsvOf(current_));
     std::ostringstream out;
     ASSERT_TRUE(ExportFiles(out, kSheetFile).done()) << Where("export");
     EXPECT_EQ(out.str().find("held changes") != std::string::npos, edited)
@@ -554,10 +552,9 @@ class Sequence {
     const std::string base = CsvOf(current_);
     std::set<std::string> expected = {current_};
     for (int i = 0; i < count; ++i) {
-      const std::string sheet =
-          EditLine(base, Pick(1, kRecordCount),
-                   {{4, "RUN " + std::to_string(rounds_) + "." +
-                            std::to_string(i)}});
+      const std::string sheet = EditLine(
+          base, Pick(1, kRecordCount),
+          {{4, "RUN " + std::to_string(rounds_) + "." + std::to_string(i)}});
       HistoryTest::Write("N" + std::to_string(i) + ".csv", sheet);
       expected.insert(ImportOf(sheet));
     }
@@ -606,7 +603,7 @@ class HistorySequencesTest : public HistoryTest {
   static fs::path InMemory() {
     std::error_code error;
     return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm")
-                                                : fs::temp_directory_path();
+                                               : fs::temp_directory_path();
   }
 };
 
