@@ -389,8 +389,7 @@ bool FileReplacer::Commit(std::string_view data) {
   ok = ok && (s.keeper == nullptr || s.keeper->BeforeRename(data));
   // Renamed while still open and locked, so no other run ever sees it as
   // stale.
-  const bool renamed =
-      ok && rename(s.temporary.c_str(), s.target.c_str()) == 0;
+  const bool renamed = ok && rename(s.temporary.c_str(), s.target.c_str()) == 0;
   if (!renamed) unlink(s.temporary.c_str());
   ok = close(std::exchange(s.fd, -1)) == 0 && renamed;
   RemoveOnInterrupt(nullptr);
@@ -449,8 +448,8 @@ KeepResult KeepFile(const std::string& source, const std::string& kept,
   const mode_t mode = fstat(in, &st) == 0 ? (st.st_mode & 0666) : 0600;
   const std::string temporary =
       DirectoryOf(kept) + "/" + TemporaryName(BaseNameOf(kept), RandomBits());
-  int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                 0600);
+  int out =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) {
     Tell(why, KeepProblemOf(errno));
     close(in);
@@ -494,8 +493,8 @@ KeepResult KeepFile(const std::string& source, const std::string& kept,
 bool WriteNewFile(const std::string& name, std::string_view data) {
   const std::string temporary =
       DirectoryOf(name) + "/" + TemporaryName(BaseNameOf(name), RandomBits());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                0666);
+  int fd =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data);
   ok = close(fd) == 0 && ok;

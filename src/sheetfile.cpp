@@ -77,7 +77,8 @@ std::string SheetBytes(const std::string& name, std::string_view db) {
 }
 
 Sheet ParseSheet(const std::string& name, std::string_view bytes) {
-  Sheet sheet = IsWorkbookName(name) ? ReadWorkbook(bytes) : ReadCsv(bytes, name);
+  Sheet sheet =
+      IsWorkbookName(name) ? ReadWorkbook(bytes) : ReadCsv(bytes, name);
   sheet.file = name;
   return sheet;
 }

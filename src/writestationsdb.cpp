@@ -10,8 +10,8 @@
 
 #include "console.h"
 #include "files.h"
-#include "history.h"
 #include "findings.h"
+#include "history.h"
 #include "placement.h"
 #include "sheetfile.h"
 #include "useridcheck.h"

@@ -201,19 +201,17 @@ TEST(ExportToolTest, WriteThatFailsPartWayLeavesTheOldSheet) {
     ToolRun run = RunTool(dir, "R", {.file_size = 20000});
     // The old sheet is no export of the database: it was kept before
     // anything was written, and it stays kept.
-    EXPECT_EQ(run.out, kMenu +
-                           (sheet_exists ? KeptSheetLine("STATIONS.csv", 512)
-                                         : "") +
-                           kExportRun +
-                           FatalStopText(CouldNotWrite("STATIONS.csv")));
+    EXPECT_EQ(run.out,
+              kMenu + (sheet_exists ? KeptSheetLine("STATIONS.csv", 512) : "") +
+                  kExportRun + FatalStopText(CouldNotWrite("STATIONS.csv")));
     EXPECT_EQ(run.exit_code, 1);
     if (sheet_exists) {
       EXPECT_EQ(dir.Read("STATIONS.csv"), "old sheet\r\n");
       EXPECT_EQ(dir.Read("STATIONS.history/sheet-0001-STATIONS.csv"),
                 "old sheet\r\n");
-      EXPECT_EQ(dir.Names(), (std::vector<std::string>{
-                                 "STATIONS.DB", "STATIONS.csv",
-                                 "STATIONS.history"}));
+      EXPECT_EQ(dir.Names(),
+                (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv",
+                                          "STATIONS.history"}));
     } else {
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"STATIONS.DB"});
     }

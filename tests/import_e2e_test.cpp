@@ -38,8 +38,9 @@ TEST(ImportToolTest, SheetGivesExactConsoleAndDatabase) {
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
   // The database it replaced is kept, whatever it held.
   EXPECT_EQ(dir.Read("STATIONS.history/0001.DB"), kOldDatabase);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{
-                             "STATIONS.DB", "STATIONS.csv", "STATIONS.history"}));
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv",
+                                      "STATIONS.history"}));
 }
 
 TEST(ImportToolTest, MissingDatabaseIsCreated) {

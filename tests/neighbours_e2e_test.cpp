@@ -119,8 +119,7 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
   std::vector<std::string> names = dir.Names();
   std::erase(names, ".stationedit.lock");
   EXPECT_EQ(names, before);
-  EXPECT_EQ(dir.Read("STATIONS.history/sheet-0002-STATIONS.csv"),
-            std::nullopt);
+  EXPECT_EQ(dir.Read("STATIONS.history/sheet-0002-STATIONS.csv"), std::nullopt);
 }
 
 // A file that merely looks like a temporary one, or is the user's, stays.
@@ -228,12 +227,11 @@ TEST(NeighboursTest, ClosedOutputPipeNeverCutsAConversionShort) {
     EXPECT_EQ(r.signal, 0) << "run " << run;
     EXPECT_EQ(r.exit_code, 0) << "run " << run;
     EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << "run " << run;
-    EXPECT_EQ(dir.Read("STATIONS.history/sheet-0001-STATIONS.csv"),
-              "old\r\n")
+    EXPECT_EQ(dir.Read("STATIONS.history/sheet-0001-STATIONS.csv"), "old\r\n")
         << "run " << run;
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"STATIONS.DB",
-                                                     "STATIONS.csv",
-                                                     "STATIONS.history"}))
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv",
+                                        "STATIONS.history"}))
         << "run " << run;
   }
 }

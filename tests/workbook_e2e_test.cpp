@@ -80,8 +80,9 @@ TEST(WorkbookToolTest, ExportImportCheckAndDiffRoundTrip) {
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_EQ(dir.Read("STATIONS.xlsx"), workbook);
   EXPECT_EQ(dir.Read("STATIONS.history/0001.DB"), "old");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{
-                             "STATIONS.DB", "STATIONS.history", "STATIONS.xlsx"}));
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"STATIONS.DB", "STATIONS.history",
+                                      "STATIONS.xlsx"}));
 }
 
 TEST(WorkbookToolTest, RowsInAnyOrderImportToTheSameDatabase) {

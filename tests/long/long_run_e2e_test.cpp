@@ -170,9 +170,9 @@ TEST(LongRunTest, ConversionsAtOnceNeverLoseOrMixAFile) {
     }
     EXPECT_TRUE(is_one_of(dir.Read("STATIONS.DB"), good_dbs));
     EXPECT_TRUE(is_one_of(dir.Read("STATIONS.csv"), good_sheets));
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{
-                               "STATIONS.DB", "STATIONS.csv",
-                               "STATIONS.history"}))
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv",
+                                        "STATIONS.history"}))
         << "round " << round;
     // What the runs replaced is kept whole, each version with its step.
     const std::vector<std::string> kept = dir.Names("STATIONS.history");
