@@ -9,9 +9,12 @@
 #include "console.h"
 #include "diff.h"
 #include "files.h"
+#include "history.h"
+#include "historycommand.h"
 #include "menu.h"
 #include "process.h"
 #include "readstationsdb.h"
+#include "restore.h"
 #include "terminal.h"
 #include "text.h"
 #include "writestationsdb.h"
@@ -19,7 +22,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: stationedit [-C DIR] [COMMAND [SHEET]]\n"
+    "Usage: stationedit [-C DIR] [COMMAND [SHEET | N]]\n"
     "Edit an installation's station table, STATIONS.DB, as the sheet\n"
     "STATIONS.csv, in the working directory.\n"
     "\n"
@@ -32,6 +35,14 @@ constexpr char kUsage[] =
     "            1 changes, 2 trouble\n"
     "  export    what R does, without the menu; exit 0 done, 1 stopped\n"
     "  import    what W does, without the menu; exit 0 done, 1 stopped\n"
+    "  history   list the versions of STATIONS.DB kept in STATIONS.history,\n"
+    "            newest first: version N is STATIONS.DB as it was before\n"
+    "            step N; history N shows what step N changed; exit 0, 2\n"
+    "            trouble\n"
+    "  undo      put back the STATIONS.DB that the last import, undo or\n"
+    "            restore replaced (undo twice to redo); exit 0 done,\n"
+    "            1 stopped\n"
+    "  restore N put back version N of STATIONS.DB; exit 0 done, 1 stopped\n"
     "\n"
     "SHEET is the sheet file a command works on, STATIONS.csv if none is\n"
     "given. A name that ends in .xlsx is a spreadsheet workbook (one\n"
@@ -39,6 +50,10 @@ constexpr char kUsage[] =
     "spreadsheet programs open and save without changing what was typed:\n"
     "  stationedit export STATIONS.xlsx   ...edit...   stationedit import "
     "STATIONS.xlsx\n"
+    "\n"
+    "Every STATIONS.DB that W, import, undo or restore replaces is kept in\n"
+    "STATIONS.history beside it (the last 50), and so is every sheet that\n"
+    "R or export replaces while it holds edits that were never imported.\n"
     "\n"
     "Options:\n"
     "  -C DIR        work in DIR, as if started there; a second -C DIR is\n"
@@ -68,6 +83,16 @@ int ConversionCommand(Status (*convert)(std::ostream&, const std::string&),
   return 1;
 }
 
+// undo and restore: the lines that tell what was put back, or a stop's
+// lines as export and import print them.
+int RestoreCommand(int version) {
+  SetUpProcess();
+  const Status status = RestoreVersion(std::cout, version);
+  if (status.done()) return 0;
+  WriteStop(status, std::cout, OutputIsTerminal());
+  return 1;
+}
+
 int Menu() {
   return RunMenu(ConsoleKeys(), std::cout, {ReadStationsDB, WriteStationsDB});
 }
@@ -80,28 +105,47 @@ int Reported(int status) {
   return 2;
 }
 
+// What a command takes after its name.
+enum class Argument {
+  kSheet,    // A sheet file, STATIONS.csv when none is given.
+  kVersion,  // The number of a version of the history.
+  kMaybeVersion,
+  kNone,
+};
+
 struct Command {
   std::string_view name;
-  int (*run)(const std::string& sheet_file);
+  Argument argument;
+  // Given the sheet file, or the version's number (0 for none).
+  int (*run)(const std::string& sheet_file, int version);
 };
 
 const Command kCommands[] = {
-    {"check",
-     [](const std::string& sheet) {
+    {"check", Argument::kSheet,
+     [](const std::string& sheet, int) {
        return Reported(CheckCommand(std::cout, sheet));
      }},
-    {"diff",
-     [](const std::string& sheet) {
+    {"diff", Argument::kSheet,
+     [](const std::string& sheet, int) {
        return Reported(DiffCommand(std::cout, sheet));
      }},
-    {"export",
-     [](const std::string& sheet) {
+    {"export", Argument::kSheet,
+     [](const std::string& sheet, int) {
        return ConversionCommand(ExportFiles, sheet);
      }},
-    {"import",
-     [](const std::string& sheet) {
+    {"import", Argument::kSheet,
+     [](const std::string& sheet, int) {
        return ConversionCommand(ImportFiles, sheet);
      }},
+    {"history", Argument::kMaybeVersion,
+     [](const std::string&, int version) {
+       return Reported(version == 0 ? HistoryCommand(std::cout)
+                                    : StepCommand(std::cout, version));
+     }},
+    {"undo", Argument::kNone,
+     [](const std::string&, int) { return RestoreCommand(0); }},
+    {"restore", Argument::kVersion,
+     [](const std::string&, int version) { return RestoreCommand(version); }},
 };
 
 }  // namespace
@@ -111,6 +155,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::string> directories;
   const Command* command = nullptr;
   std::string sheet_file = kSheetFile;
+  std::string version_text;
   bool sheet_given = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
@@ -129,7 +174,14 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       directories.push_back(arguments[++i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option '" + arg + "'");
-    } else if (command != nullptr && !sheet_given) {
+    } else if (command != nullptr && !sheet_given &&
+               command->argument != Argument::kSheet &&
+               command->argument != Argument::kNone) {
+      // A version is looked up where the history is, after -C.
+      version_text = arg;
+      sheet_given = true;
+    } else if (command != nullptr && !sheet_given &&
+               command->argument == Argument::kSheet) {
       if (arg.empty()) return UsageError("the sheet's file name is empty");
       // The sheet lives beside the database, where the lock of the folder
       // keeps runs apart; another folder is reached with -C.
@@ -160,5 +212,19 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       return UsageError("cannot change to directory '" + directory + "'");
     }
   }
-  return command == nullptr ? Menu() : command->run(sheet_file);
+  if (command == nullptr) return Menu();
+  int version = 0;
+  if (command->argument == Argument::kVersion && !sheet_given) {
+    return UsageError(std::string(command->name) +
+                      " needs the number of a version; stationedit history "
+                      "lists them");
+  }
+  if (sheet_given && command->argument != Argument::kSheet) {
+    version = VersionNumber(version_text);
+    if (version == 0) {
+      return UsageError("no version '" + version_text + "' in " +
+                        kHistoryFolder + "; stationedit history lists them");
+    }
+  }
+  return command->run(sheet_file, version);
 }

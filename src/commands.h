@@ -1,5 +1,6 @@
 // The command line: no arguments opens the menu; the commands check, diff,
-// export and import act at once, for scripts and for a look before W.
+// export and import act at once, for scripts and for a look before W, and
+// history, undo and restore look at and go back through the history.
 
 #ifndef STATIONEDIT_COMMANDS_H_
 #define STATIONEDIT_COMMANDS_H_

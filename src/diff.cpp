@@ -60,9 +60,66 @@ std::array<bool, kRecordSize> OtherBytes() {
 
 }  // namespace
 
+std::string StationWhere(std::string_view word, int number, int index) {
+  return std::string(word) + " " + std::to_string(number) + " (port " +
+         std::to_string(PortOf(index) + 1) + ", position " +
+         std::to_string(PositionOf(index)) + "): ";
+}
+
+void AppendStationChanges(const std::string& where, const char* old_bytes,
+                          const char* new_bytes, std::string_view other_end,
+                          std::vector<std::string>& lines) {
+  static const std::array<bool, kRecordSize> kOther = OtherBytes();
+  StationRecord old_record, new_record;
+  std::memcpy(static_cast<void*>(&old_record), old_bytes, kRecordSize);
+  std::memcpy(static_cast<void*>(&new_record), new_bytes, kRecordSize);
+  for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
+    const ColumnInfo& field = kColumns[column];
+    if (std::memcmp(old_bytes + field.offset, new_bytes + field.offset,
+                    field.size) != 0) {
+      lines.push_back(where + std::string(field.name) + ": " +
+                      Shown(old_record, column) + " -> " +
+                      Shown(new_record, column));
+    }
+  }
+  int count = 0;
+  for (size_t i = 0; i < kRecordSize; ++i) {
+    count += kOther[i] && old_bytes[i] != new_bytes[i];
+  }
+  if (count > 0) {
+    lines.push_back(where + std::to_string(count) +
+                    (count == 1 ? " byte" : " bytes") +
+                    " of the station's place, number or fixed values " +
+                    std::string(other_end));
+  }
+}
+
+std::string MoreStations(int changed) {
+  return "and " + std::to_string(changed - kShownStations) +
+         " more stations like them";
+}
+
+std::vector<std::string> DatabaseChanges(std::string_view old_db,
+                                         std::string_view new_db,
+                                         std::string_view other_end,
+                                         int& changed) {
+  std::vector<std::string> lines;
+  changed = 0;
+  for (int index = 0; index < kRecordCount; ++index) {
+    const size_t at = size_t{kRecordSize} * index;
+    const char* old_bytes = old_db.data() + at;
+    const char* new_bytes = new_db.data() + at;
+    if (std::memcmp(old_bytes, new_bytes, kRecordSize) == 0) continue;
+    if (++changed > kShownStations) continue;
+    AppendStationChanges(StationWhere("line", index + 1, index), old_bytes,
+                         new_bytes, other_end, lines);
+  }
+  if (changed > kShownStations) lines.push_back(MoreStations(changed));
+  return lines;
+}
+
 std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                                    int& changed, int shown) {
-  static const std::array<bool, kRecordSize> kOther = OtherBytes();
   std::vector<std::string> lines;
   changed = 0;
   SilentImportReport silent;
@@ -74,32 +131,10 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
     const char* new_bytes = reinterpret_cast<const char*>(&new_record);
     if (std::memcmp(old_bytes, new_bytes, kRecordSize) == 0) continue;
     if (++changed > shown) continue;
-    StationRecord old_record;
-    std::memcpy(static_cast<void*>(&old_record), old_bytes, kRecordSize);
-    const int line = NumberOf(sheet, placement.line_of[index]);
-    const std::string where =
-        std::string(sheet.names.line) + " " + std::to_string(line) + " (port " +
-        std::to_string(PortOf(index) + 1) + ", position " +
-        std::to_string(PositionOf(index)) + "): ";
-    for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
-      const ColumnInfo& field = kColumns[column];
-      if (std::memcmp(old_bytes + field.offset, new_bytes + field.offset,
-                      field.size) != 0) {
-        lines.push_back(where + std::string(field.name) + ": " +
-                        Shown(old_record, column) + " -> " +
-                        Shown(new_record, column));
-      }
-    }
-    int count = 0;
-    for (size_t i = 0; i < kRecordSize; ++i) {
-      count += kOther[i] && old_bytes[i] != new_bytes[i];
-    }
-    if (count > 0) {
-      lines.push_back(where + std::to_string(count) +
-                      (count == 1 ? " byte" : " bytes") +
-                      " of the station's place, number or fixed values "
-                      "would be reset");
-    }
+    AppendStationChanges(
+        StationWhere(sheet.names.line,
+                     NumberOf(sheet, placement.line_of[index]), index),
+        old_bytes, new_bytes, "would be reset", lines);
   }
   return lines;
 }
@@ -173,16 +208,12 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   }
   // The changes of the first stations in full, so that the answer fits on
   // a screen whatever the sheet; the count covers them all.
-  constexpr int kShownStations = 20;
   int changed = 0;
   for (const std::string& line :
        DiffLines(db, sheet, changed, kShownStations)) {
     out << line << '\n';
   }
-  if (changed > kShownStations) {
-    out << "and " << changed - kShownStations << " more stations like them"
-        << '\n';
-  }
+  if (changed > kShownStations) out << MoreStations(changed) << '\n';
   out << changed << " of 512 stations would change" << std::endl;
   return changed > 0 ? 1 : 0;
 }

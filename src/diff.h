@@ -11,6 +11,36 @@
 
 #include "sheet.h"
 
+// How many stations diff (and the history's commands) show in full: the
+// answer fits on a screen whatever the sheet; a count covers the rest.
+inline constexpr int kShownStations = 20;
+
+// The start of diff's lines about station `index`: "line 5 (port 1,
+// position 4): ", with `word` and `number` naming its line or row.
+std::string StationWhere(std::string_view word, int number, int index);
+
+// diff's lines about one station whose record `old_bytes` becomes
+// `new_bytes` (kRecordSize bytes each), each starting with `where`: one per
+// field that differs, "FIELD: OLD -> NEW", then one that counts the other
+// bytes that differ (its place, number, fixed values), ending in
+// `other_end` ("would be reset").
+void AppendStationChanges(const std::string& where, const char* old_bytes,
+                          const char* new_bytes, std::string_view other_end,
+                          std::vector<std::string>& lines);
+
+// "and 12 more stations like them": the line that stands for the stations
+// past the first kShownStations of `changed`.
+std::string MoreStations(int changed);
+
+// diff's lines of how the database `old_db` becomes `new_db` (kDatabaseSize
+// bytes each), each station named by its line of STATIONS.csv: those of
+// the first kShownStations stations that change, then MoreStations() where
+// more do. `changed` counts them all; `other_end` as above.
+std::vector<std::string> DatabaseChanges(std::string_view old_db,
+                                         std::string_view new_db,
+                                         std::string_view other_end,
+                                         int& changed);
+
 // The lines that tell how the 512 records of `db` (exactly kDatabaseSize
 // bytes) differ from those that W would write from `sheet`, station by
 // station (each line where W puts it), and how many stations would change.

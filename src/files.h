@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bytesource.h"
 
@@ -26,6 +27,8 @@ enum class FileProblem {
   kFolderLocked,  // Its folder may not be written.
   kFolderHidden,  // Its folder may not be listed, so it cannot be locked.
   kBusy,          // Another run of the tool is replacing a file beside it.
+  kDiskFull,      // No room is left on its disk (or in this user's quota).
+  kNotAFolder,    // A file stands under the name of a folder.
   kOther,
 };
 
@@ -64,6 +67,19 @@ bool ChangeDirectory(const std::string& path);
 // folder before it gives up.
 inline constexpr int kBusyWaitSeconds = 5;
 
+// What a replace keeps of the file it replaces (the history of
+// STATIONS.DB): Commit() calls it under the folder's lock, around the
+// rename.
+class ReplaceKeeper {
+ public:
+  virtual ~ReplaceKeeper() = default;
+  // After the new content `data` is safely on disk and before the rename;
+  // false stops the commit, which then leaves the file as it was.
+  virtual bool BeforeRename(std::string_view data) = 0;
+  // After the rename, or after the commit failed (`renamed` false).
+  virtual void AfterRename(bool renamed) = 0;
+};
+
 class FileReplacer {
  public:
   // `name` is the file to replace. Where it is a symbolic link, the file the
@@ -97,9 +113,53 @@ class FileReplacer {
   // temporary file is then gone and the file is unchanged.
   bool Commit(std::string_view data);
 
+  // The file that is replaced: the name given, or the file a symbolic link
+  // of that name finally leads to.
+  std::string ReplacedFile() const;
+
+  // Whether Lock() holds the folder's lock, so that no other run changes
+  // anything beside the file meanwhile.
+  bool Locked() const;
+
+  // Hands over what keeps the old file: Commit() calls it, and it goes
+  // with this object, before the lock is let go.
+  void KeepWith(std::unique_ptr<ReplaceKeeper> keeper);
+
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The history's files, beside the station table.
+
+// Makes the folder `path` unless it is there. kNone when it is a folder
+// now (and `*made` tells whether this call made it); kNotAFolder where a
+// file has its name.
+FileProblem MakeFolder(const std::string& path, bool* made);
+
+// The names in the folder `path` (not "." and ".."), in no order; false
+// when it cannot be listed (a folder that is not there holds no names).
+bool ListFolder(const std::string& path, std::vector<std::string>& names);
+
+enum class KeepResult { kLinked, kCopied, kTaken, kFailed };
+
+// Keeps the file `source` under the new name `kept`: a hard link where the
+// file system allows one (nearly free: the old content stays where it is),
+// otherwise a copy, flushed to disk, that appears under `kept` only whole.
+// kTaken when `kept` is there already; kFailed with `*why` when neither
+// can be made, and nothing is left behind.
+KeepResult KeepFile(const std::string& source, const std::string& kept,
+                    FileProblem* why);
+
+// Writes `data` as the new file `name`, which appears only whole: written
+// under a temporary name of its own beside it, then renamed. False when
+// `name` is there already or anything fails; nothing is left behind.
+bool WriteNewFile(const std::string& name, std::string_view data);
+
+// Removes the file `name`; false when it cannot.
+bool RemoveFile(const std::string& name);
+
+// Removes the folder `path` where it is empty; false when it is not.
+bool RemoveEmptyFolder(const std::string& path);
 
 #endif  // STATIONEDIT_FILES_H_

@@ -77,6 +77,19 @@ void Tell(FileProblem* why, FileProblem problem) {
   if (why != nullptr) *why = problem;
 }
 
+// What a failure to make a file or a folder in the history means.
+FileProblem KeepProblemOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return FileProblem::kDiskFull;
+    case ENOTDIR:
+      return FileProblem::kNotAFolder;
+    default:
+      return ProblemOf(error);
+  }
+}
+
 // O_NONBLOCK only for the open itself: a FIFO without a writer then opens
 // at once and reads as empty, where a plain open would hang.
 int OpenForReading(const std::string& name, FileProblem* why) {
@@ -243,6 +256,7 @@ struct FileReplacer::State {
   mode_t mode = 0644;
   uid_t uid = 0;
   gid_t gid = 0;
+  std::unique_ptr<ReplaceKeeper> keeper;
 };
 
 std::unique_ptr<ByteSource> OpenInput(const std::string& name,
@@ -287,6 +301,7 @@ FileReplacer::FileReplacer(std::string name)
 }
 
 FileReplacer::~FileReplacer() {
+  state_->keeper.reset();  // Still under the folder's lock.
   if (state_->fd >= 0) {
     unlink(state_->temporary.c_str());
     close(state_->fd);
@@ -377,12 +392,127 @@ bool FileReplacer::Commit(std::string_view data) {
     }
   }
   ok = ok && fchmod(s.fd, s.mode) == 0 && fsync(s.fd) == 0;
+  ok = ok && (s.keeper == nullptr || s.keeper->BeforeRename(data));
   // Renamed while still open and locked, so no other run ever sees it as
   // stale.
-  ok = ok && rename(s.temporary.c_str(), s.target.c_str()) == 0;
-  if (!ok) unlink(s.temporary.c_str());
-  ok = close(std::exchange(s.fd, -1)) == 0 && ok;
+  const bool renamed = ok && rename(s.temporary.c_str(), s.target.c_str()) == 0;
+  if (!renamed) unlink(s.temporary.c_str());
+  ok = close(std::exchange(s.fd, -1)) == 0 && renamed;
   RemoveOnInterrupt(nullptr);
+  if (s.keeper != nullptr) s.keeper->AfterRename(renamed);
   if (ok) SyncDirectory(DirectoryOf(s.target));
   return ok;
+}
+
+std::string FileReplacer::ReplacedFile() const { return state_->target; }
+
+bool FileReplacer::Locked() const { return state_->lock_fd >= 0; }
+
+void FileReplacer::KeepWith(std::unique_ptr<ReplaceKeeper> keeper) {
+  state_->keeper = std::move(keeper);
+}
+
+FileProblem MakeFolder(const std::string& path, bool* made) {
+  *made = mkdir(path.c_str(), 0777) == 0;
+  if (*made) return FileProblem::kNone;
+  const int error = errno;
+  struct stat st;
+  if (error == EEXIST) {
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+               ? FileProblem::kNone
+               : FileProblem::kNotAFolder;
+  }
+  return KeepProblemOf(error);
+}
+
+bool ListFolder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* listing = opendir(path.c_str());
+  if (listing == nullptr) return errno == ENOENT;
+  while (dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(listing);
+  return true;
+}
+
+KeepResult KeepFile(const std::string& source, const std::string& kept,
+                    FileProblem* why) {
+  // link() takes a symbolic link itself, never the file it leads to: the
+  // source is the replaced file, a link's target.
+  if (link(source.c_str(), kept.c_str()) == 0) return KeepResult::kLinked;
+  if (errno == EEXIST) return KeepResult::kTaken;
+  // No hard link here (a file system without them, another disk, too many
+  // links): a copy, under a temporary name until it is whole.
+  int in = open(source.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) {
+    Tell(why, ProblemOf(errno));
+    return KeepResult::kFailed;
+  }
+  struct stat st;
+  const mode_t mode = fstat(in, &st) == 0 ? (st.st_mode & 0666) : 0600;
+  const std::string temporary =
+      DirectoryOf(kept) + "/" + TemporaryName(BaseNameOf(kept), RandomBits());
+  int out =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    Tell(why, KeepProblemOf(errno));
+    close(in);
+    return KeepResult::kFailed;
+  }
+  int error = 0;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ReadSome(in, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n < 0) error = errno;
+      break;
+    }
+    if (!WriteAll(out, std::string_view(buffer, static_cast<size_t>(n)))) {
+      error = errno == 0 ? ENOSPC : errno;
+      break;
+    }
+  }
+  if (error == 0 && (fchmod(out, mode) != 0 || fsync(out) != 0)) error = errno;
+  if (close(out) != 0 && error == 0) error = errno;
+  close(in);
+  KeepResult result = KeepResult::kCopied;
+  if (error == 0) {
+    // The name is taken by no one else: a run that keeps a file holds the
+    // folder's lock.
+    struct stat there;
+    if (lstat(kept.c_str(), &there) == 0) {
+      result = KeepResult::kTaken;
+    } else if (rename(temporary.c_str(), kept.c_str()) != 0) {
+      error = errno;
+    }
+  }
+  if (error != 0) {
+    Tell(why, KeepProblemOf(error));
+    result = KeepResult::kFailed;
+  }
+  if (result != KeepResult::kCopied) unlink(temporary.c_str());
+  return result;
+}
+
+bool WriteNewFile(const std::string& name, std::string_view data) {
+  const std::string temporary =
+      DirectoryOf(name) + "/" + TemporaryName(BaseNameOf(name), RandomBits());
+  int fd =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  ok = close(fd) == 0 && ok;
+  struct stat there;
+  ok = ok && lstat(name.c_str(), &there) != 0 && errno == ENOENT &&
+       rename(temporary.c_str(), name.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+bool RemoveFile(const std::string& name) { return unlink(name.c_str()) == 0; }
+
+bool RemoveEmptyFolder(const std::string& path) {
+  return rmdir(path.c_str()) == 0;
 }

@@ -78,6 +78,21 @@ void Tell(FileProblem* why, FileProblem problem) {
   if (why != nullptr) *why = problem;
 }
 
+// What a failure to make a file or a folder `path` in the history means.
+FileProblem KeepProblemOf(DWORD error, const std::wstring& path) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileProblem::kDiskFull;
+    case ERROR_DIRECTORY:
+      return FileProblem::kNotAFolder;
+    case ERROR_ACCESS_DENIED:
+      return FileProblem::kNoPermission;
+    default:
+      return ProblemOf(error, path);
+  }
+}
+
 // A disk file opened for reading, or INVALID_HANDLE_VALUE. Folders cannot be
 // opened this way. Others may go on reading and writing it meanwhile, as a
 // spreadsheet program that has the sheet open does.
@@ -261,6 +276,7 @@ struct FileReplacer::State {
   HANDLE file = INVALID_HANDLE_VALUE;  // The temporary file.
   DWORD attributes = 0;                // Those of the old file that it keeps.
   bool exists = false;
+  std::unique_ptr<ReplaceKeeper> keeper;
 };
 
 std::unique_ptr<ByteSource> OpenInput(const std::string& name,
@@ -300,6 +316,7 @@ FileReplacer::FileReplacer(std::string name)
 }
 
 FileReplacer::~FileReplacer() {
+  state_->keeper.reset();  // Still under the folder's lock.
   if (state_->file != INVALID_HANDLE_VALUE) {
     DeleteFileW(state_->temporary.c_str());
     CloseHandle(state_->file);
@@ -388,6 +405,7 @@ bool FileReplacer::Commit(std::string_view data) {
   // stale meanwhile. A program that has the old file open for a moment is
   // waited for.
   ok = CloseHandle(std::exchange(s.file, INVALID_HANDLE_VALUE)) && ok;
+  ok = ok && (s.keeper == nullptr || s.keeper->BeforeRename(data));
   ok = ok && WhileHeld(
                  [&s] {
                    return MoveFileExW(s.temporary.c_str(), s.target.c_str(),
@@ -397,5 +415,132 @@ bool FileReplacer::Commit(std::string_view data) {
                  kReaderWaitMs);
   if (!ok) DeleteFileW(s.temporary.c_str());
   RemoveOnInterrupt(nullptr);
+  if (s.keeper != nullptr) s.keeper->AfterRename(ok);
   return ok;
+}
+
+std::string FileReplacer::ReplacedFile() const {
+  return Narrow(state_->target);
+}
+
+bool FileReplacer::Locked() const {
+  return state_->lock != INVALID_HANDLE_VALUE;
+}
+
+void FileReplacer::KeepWith(std::unique_ptr<ReplaceKeeper> keeper) {
+  state_->keeper = std::move(keeper);
+}
+
+FileProblem MakeFolder(const std::string& path, bool* made) {
+  const std::wstring folder = Widen(path);
+  *made = CreateDirectoryW(folder.c_str(), nullptr) != 0;
+  if (*made) return FileProblem::kNone;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+                   (attributes & FILE_ATTRIBUTE_DIRECTORY)
+               ? FileProblem::kNone
+               : FileProblem::kNotAFolder;
+  }
+  return KeepProblemOf(error, folder);
+}
+
+bool ListFolder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((Widen(path) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Narrow(name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
+}
+
+KeepResult KeepFile(const std::string& source, const std::string& kept,
+                    FileProblem* why) {
+  const std::wstring from = Widen(source), to = Widen(kept);
+  if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) {
+    return KeepResult::kLinked;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return KeepResult::kTaken;
+  // No hard link here (FAT, a network share that has none, another disk):
+  // a copy, under a temporary name until it is whole.
+  HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in == INVALID_HANDLE_VALUE) {
+    Tell(why, ProblemOf(GetLastError(), from));
+    return KeepResult::kFailed;
+  }
+  const auto [folder, base] = SplitPath(to);
+  const std::wstring temporary =
+      folder + Widen(TemporaryName(Narrow(base), RandomBits()));
+  HANDLE out = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    Tell(why, KeepProblemOf(GetLastError(), to));
+    CloseHandle(in);
+    return KeepResult::kFailed;
+  }
+  DWORD error = 0;
+  char buffer[64 * 1024];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(in, buffer, sizeof buffer, &n, nullptr)) {
+      error = GetLastError();
+      break;
+    }
+    if (n == 0) break;
+    if (!WriteAll(out, std::string_view(buffer, n))) {
+      error = GetLastError();
+      break;
+    }
+  }
+  if (error == 0 && !FlushFileBuffers(out)) error = GetLastError();
+  if (!CloseHandle(out) && error == 0) error = GetLastError();
+  CloseHandle(in);
+  KeepResult result = KeepResult::kCopied;
+  if (error == 0 &&
+      !MoveFileExW(temporary.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      result = KeepResult::kTaken;
+      error = 0;
+    }
+  }
+  if (error != 0) {
+    Tell(why, KeepProblemOf(error, to));
+    result = KeepResult::kFailed;
+  }
+  if (result != KeepResult::kCopied) DeleteFileW(temporary.c_str());
+  return result;
+}
+
+bool WriteNewFile(const std::string& name, std::string_view data) {
+  const std::wstring target = Widen(name);
+  const auto [folder, base] = SplitPath(target);
+  const std::wstring temporary =
+      folder + Widen(TemporaryName(Narrow(base), RandomBits()));
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAll(file, data);
+  ok = CloseHandle(file) && ok;
+  // Without MOVEFILE_REPLACE_EXISTING, a name that is there stays.
+  ok = ok && MoveFileExW(temporary.c_str(), target.c_str(), 0);
+  if (!ok) DeleteFileW(temporary.c_str());
+  return ok;
+}
+
+bool RemoveFile(const std::string& name) {
+  return DeleteFileW(Widen(name).c_str()) != 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  return RemoveDirectoryW(Widen(path).c_str()) != 0;
 }

@@ -40,4 +40,15 @@ void RemoveOnInterrupt(const char* path);
 // it behind.
 void CreateRemovedOnInterrupt(const std::function<std::string()>& create);
 
+// The same for a second file that an interrupt removes beside the first:
+// what the history keeps of the file being replaced, until the step's own
+// record of it is written. AlsoRemoveOnInterrupt(nullptr) lets it go.
+void CreateAlsoRemovedOnInterrupt(const std::function<std::string()>& create);
+void AlsoRemoveOnInterrupt(const char* path);
+
+// Who runs the tool, as the history records it: the user's login name and
+// the computer's name, in UTF-8; "?" where the system does not say.
+std::string UserName();
+std::string ComputerName();
+
 #endif  // STATIONEDIT_PROCESS_H_

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -18,11 +19,14 @@ namespace {
 // handlers.
 char g_interrupt_file[PATH_MAX];
 volatile sig_atomic_t g_interrupt_file_set = 0;
+char g_also_file[PATH_MAX];
+volatile sig_atomic_t g_also_file_set = 0;
 void (*volatile g_restore)() = nullptr;
 
 void OnEndingSignal(int sig) {
   if (g_restore != nullptr) g_restore();
   if (g_interrupt_file_set) unlink(g_interrupt_file);
+  if (g_also_file_set) unlink(g_also_file);
   // Die of the same signal, so the parent sees what ended us.
   signal(sig, SIG_DFL);
   raise(sig);
@@ -112,4 +116,36 @@ void CreateRemovedOnInterrupt(const std::function<std::string()>& create) {
   SignalsHeld held;
   std::string name = create();
   if (!name.empty()) RemoveOnInterrupt(name.c_str());
+}
+
+void AlsoRemoveOnInterrupt(const char* path) {
+  SignalsHeld held;
+  g_also_file_set = 0;
+  if (path == nullptr || strlen(path) >= sizeof g_also_file) return;
+  strcpy(g_also_file, path);
+  g_also_file_set = 1;
+}
+
+void CreateAlsoRemovedOnInterrupt(const std::function<std::string()>& create) {
+  SignalsHeld held;
+  std::string name = create();
+  if (!name.empty()) AlsoRemoveOnInterrupt(name.c_str());
+}
+
+std::string UserName() {
+  char buffer[4096];
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 &&
+      found != nullptr && found->pw_name[0] != '\0') {
+    return found->pw_name;
+  }
+  // A user the system has no name for (a container's): its number.
+  return std::to_string(geteuid());
+}
+
+std::string ComputerName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "?";
+  return name;
 }

@@ -23,18 +23,20 @@ namespace {
 // so the main thread cannot name a new file while the process ends.
 CRITICAL_SECTION g_interrupt_lock;
 std::wstring* g_interrupt_file = nullptr;
+std::wstring* g_also_file = nullptr;
 void (*g_restore)() = nullptr;
 
 // Ctrl-C, Ctrl-Break, closing the console window, logging off and shutting
-// down all end the process: the temporary file goes first, then the process
+// down all end the process: the temporary file (and what the history kept
+// for the step) goes first, then the process
 // ends with the status of a Ctrl-C, as the system's own handler would end
 // it. TerminateProcess rather than ExitProcess: the main thread may be
 // stopped anywhere, even holding a lock that the run-time library's exit
 // would wait for.
 BOOL WINAPI OnConsoleEvent(DWORD) {
   EnterCriticalSection(&g_interrupt_lock);
-  if (g_interrupt_file != nullptr && !g_interrupt_file->empty()) {
-    DeleteFileW(g_interrupt_file->c_str());
+  for (const std::wstring* file : {g_interrupt_file, g_also_file}) {
+    if (file != nullptr && !file->empty()) DeleteFileW(file->c_str());
   }
   if (g_restore != nullptr) g_restore();
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
@@ -47,6 +49,7 @@ void SetUpHandler() {
   done = true;
   InitializeCriticalSection(&g_interrupt_lock);
   g_interrupt_file = new std::wstring();
+  g_also_file = new std::wstring();
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
@@ -161,4 +164,33 @@ void CreateRemovedOnInterrupt(const std::function<std::string()>& create) {
   std::string name = create();
   if (!name.empty()) *g_interrupt_file = Widen(name);
   LeaveCriticalSection(&g_interrupt_lock);
+}
+
+void AlsoRemoveOnInterrupt(const char* path) {
+  SetUpHandler();
+  EnterCriticalSection(&g_interrupt_lock);
+  *g_also_file = path == nullptr ? std::wstring() : Widen(path);
+  LeaveCriticalSection(&g_interrupt_lock);
+}
+
+void CreateAlsoRemovedOnInterrupt(const std::function<std::string()>& create) {
+  SetUpHandler();
+  EnterCriticalSection(&g_interrupt_lock);
+  std::string name = create();
+  if (!name.empty()) *g_also_file = Widen(name);
+  LeaveCriticalSection(&g_interrupt_lock);
+}
+
+std::string UserName() {
+  wchar_t name[256 + 1];
+  DWORD size = 256 + 1;
+  if (!GetUserNameW(name, &size) || size <= 1) return "?";
+  return Narrow(std::wstring(name, size - 1));
+}
+
+std::string ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &size) || size == 0) return "?";
+  return Narrow(std::wstring(name, size));
 }

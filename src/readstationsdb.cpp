@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "files.h"
+#include "keepsheet.h"
 #include "sheet.h"
 #include "sheetfile.h"
 #include "stationrecord.h"
@@ -64,6 +65,8 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
 
   problem = sheet_out.Prepare();
   if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);
+  Status kept = KeepUnimportedSheet(sheet_out, sheet_file, db, console);
+  if (!kept.done()) return kept;
   if (!IsWorkbookName(sheet_file)) TellWhatCsvCannotCarry(db, console);
   // Each line is one write: a console shows it whole.
   console << "Wiping the pre-existing " + std::string(SheetKind(sheet_file)) +

@@ -59,14 +59,32 @@ void ExportStations(std::string_view db, SheetWriter& writer,
   }
 }
 
+namespace {
+
+std::unique_ptr<SheetWriter> WriterFor(std::string_view name) {
+  if (IsWorkbookName(name)) return std::make_unique<WorkbookWriter>();
+  return std::make_unique<CsvWriter>();
+}
+
+}  // namespace
+
 bool SaveSheet(const std::string& name, std::string_view db, FileReplacer& out,
                std::ostream& console) {
-  std::unique_ptr<SheetWriter> writer;
-  if (IsWorkbookName(name)) {
-    writer = std::make_unique<WorkbookWriter>();
-  } else {
-    writer = std::make_unique<CsvWriter>();
-  }
+  std::unique_ptr<SheetWriter> writer = WriterFor(name);
   ExportStations(db, *writer, console);
   return out.Commit(writer->Finish());
+}
+
+std::string SheetBytes(const std::string& name, std::string_view db) {
+  std::unique_ptr<SheetWriter> writer = WriterFor(name);
+  std::ostream no_marks(nullptr);
+  ExportStations(db, *writer, no_marks);
+  return writer->Finish();
+}
+
+Sheet ParseSheet(const std::string& name, std::string_view bytes) {
+  Sheet sheet =
+      IsWorkbookName(name) ? ReadWorkbook(bytes) : ReadCsv(bytes, name);
+  sheet.file = name;
+  return sheet;
 }

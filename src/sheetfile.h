@@ -37,4 +37,11 @@ void ExportStations(std::string_view db, SheetWriter& writer,
 bool SaveSheet(const std::string& name, std::string_view db, FileReplacer& out,
                std::ostream& console);
 
+// The bytes of the sheet file `name` that an export of `db` writes, in its
+// format, without the marks.
+std::string SheetBytes(const std::string& name, std::string_view db);
+
+// `bytes` read as the sheet file `name` is, in its format.
+Sheet ParseSheet(const std::string& name, std::string_view bytes);
+
 #endif  // STATIONEDIT_SHEETFILE_H_

@@ -47,6 +47,11 @@ std::string CauseLine(std::string_view file_name, FileProblem problem,
              "ask for the right to read it, then try again.";
     case FileProblem::kBusy:
       return "Wait until the other run has finished, then try again.";
+    case FileProblem::kDiskFull:
+      return "The disk of " + name +
+             " is full: make room on it, then try again.";
+    case FileProblem::kNotAFolder:
+      return name + " is a file, not a folder: move it away, then try again.";
     case FileProblem::kNone:
     case FileProblem::kMissing:
     case FileProblem::kOther:

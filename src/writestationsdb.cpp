@@ -11,6 +11,7 @@
 #include "console.h"
 #include "files.h"
 #include "findings.h"
+#include "history.h"
 #include "placement.h"
 #include "sheetfile.h"
 #include "useridcheck.h"
@@ -62,6 +63,8 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   if (problem != FileProblem::kNone) {
     return CannotReplace(kDatabaseFile, problem);
   }
+  Status kept = KeepInHistory(db_file, "import " + sheet_file);
+  if (!kept.done()) return kept;
   // Where the sheet's file names its places in its own words (a
   // workbook's rows and cells), everything that check warns of is told
   // before anything is written, in those words, and the field messages

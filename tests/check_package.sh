@@ -36,16 +36,23 @@ case "$1" in
           _stationedit
           printf "%s " "${COMPREPLY[@]}"
         done' _ "$completion")
-      [ "$words" = "check diff export import --version " ] ||
+      [ "$words" = "check diff export import history undo restore --version " ] ||
         { echo "completion offers: $words"; exit 1; }
       # After a command, the sheet files of the folder: .csv and .xlsx.
       files=$(mktemp -d)
       touch "$files/STATIONS.csv" "$files/STATIONS.xlsx" "$files/OLD.XLSX" \
         "$files/STATIONS.DB" "$files/notes.txt"
       mkdir "$files/North"
+      # After history and restore, the numbers of the versions kept.
+      mkdir -p "$files/North/STATIONS.history"
+      touch "$files/North/STATIONS.history/0009.txt" \
+        "$files/North/STATIONS.history/0009.DB" \
+        "$files/North/STATIONS.history/0010.txt" \
+        "$files/North/STATIONS.history/sheet-0001-STATIONS.csv"
       words=$(cd "$files" && bash -c '. /usr/share/bash-completion/bash_completion
         . "$1"
-        for line in "stationedit import " "stationedit -C North check S"; do
+        for line in "stationedit import " "stationedit -C North check S" \
+                    "stationedit -C North restore " "stationedit history 1"; do
           COMP_LINE=$line; COMP_POINT=${#line}
           read -ra COMP_WORDS <<<"$line"
           [[ $line == *" " ]] && COMP_WORDS+=("")
@@ -55,7 +62,7 @@ case "$1" in
           printf "| "
         done' _ "$completion")
       rm -rf "$files"
-      [ "$words" = "North OLD.XLSX STATIONS.csv STATIONS.xlsx | STATIONS.csv STATIONS.xlsx | " ] ||
+      [ "$words" = "North OLD.XLSX STATIONS.csv STATIONS.xlsx | STATIONS.csv STATIONS.xlsx | 10 9 |  | " ] ||
         { echo "completion after a command offers: $words"; exit 1; }
     fi
     ;;

@@ -199,12 +199,19 @@ TEST(ExportToolTest, WriteThatFailsPartWayLeavesTheOldSheet) {
     dir.Write("STATIONS.DB", ValidDatabase());
     if (sheet_exists) dir.Write("STATIONS.csv", "old sheet\r\n");
     ToolRun run = RunTool(dir, "R", {.file_size = 20000});
-    EXPECT_EQ(run.out, kMenu + kExportRun +
-                           FatalStopText(CouldNotWrite("STATIONS.csv")));
+    // The old sheet is no export of the database: it was kept before
+    // anything was written, and it stays kept.
+    EXPECT_EQ(run.out,
+              kMenu + (sheet_exists ? KeptSheetLine("STATIONS.csv", 512) : "") +
+                  kExportRun + FatalStopText(CouldNotWrite("STATIONS.csv")));
     EXPECT_EQ(run.exit_code, 1);
     if (sheet_exists) {
       EXPECT_EQ(dir.Read("STATIONS.csv"), "old sheet\r\n");
-      EXPECT_EQ(dir.Names(), kSheetNames);
+      EXPECT_EQ(dir.Read("STATIONS.history/sheet-0001-STATIONS.csv"),
+                "old sheet\r\n");
+      EXPECT_EQ(dir.Names(),
+                (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv",
+                                          "STATIONS.history"}));
     } else {
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"STATIONS.DB"});
     }
@@ -238,8 +245,11 @@ TEST(ExportToolTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
   ASSERT_EQ(lstat(dir.PathOf("STATIONS.csv").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(dir.Read("shared/sheet.csv"), ValidSheet());
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"STATIONS.DB",
-                                                   "STATIONS.csv", "shared"}));
+  // What the history keeps is the file the link led to, not the link.
+  EXPECT_EQ(dir.Read("STATIONS.history/sheet-0001-STATIONS.csv"), "old\r\n");
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv",
+                                      "STATIONS.history", "shared"}));
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ std::string FatalStopText(const std::vector<std::string>& lines) {
   return text + "Press any key to continue . . . \n";
 }
 
+std::string KeptSheetLine(const std::string& sheet_file, int stations) {
+  return "The previous " + sheet_file + " held changes to " +
+         std::to_string(stations) + (stations == 1 ? " station" : " stations") +
+         " that were never imported; it is kept in STATIONS.history.\n";
+}
+
 std::string FatalStopText(const Status& stop) {
   return FatalStopText(stop.lines());
 }

@@ -36,7 +36,11 @@ TEST(ImportToolTest, SheetGivesExactConsoleAndDatabase) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
-  EXPECT_EQ(dir.Names(), kBothFiles);
+  // The database it replaced is kept, whatever it held.
+  EXPECT_EQ(dir.Read("STATIONS.history/0001.DB"), kOldDatabase);
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv",
+                                      "STATIONS.history"}));
 }
 
 TEST(ImportToolTest, MissingDatabaseIsCreated) {

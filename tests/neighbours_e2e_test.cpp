@@ -98,10 +98,12 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
   });
   ToolRun waited = RunTool(dir, "RE");
   release.join();
-  EXPECT_EQ(waited.out, kMenu + kExportRun + kMenu + "Exiting Program\n");
+  EXPECT_EQ(waited.out, kMenu + KeptSheetLine("STATIONS.csv", 512) +
+                            kExportRun + kMenu + "Exiting Program\n");
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
 
   dir.Write("STATIONS.csv", "old\r\n");
+  const std::vector<std::string> before = dir.Names();
   live = std::make_unique<LiveRun>(dir);
   ToolRun refused = RunTool(dir, "R");
   EXPECT_EQ(
@@ -116,7 +118,8 @@ TEST(NeighboursTest, RunWaitsForALiveRunAndGivesUpWhenItStaysBusy) {
   // On Windows the live run's lock is a file in the folder while it lives.
   std::vector<std::string> names = dir.Names();
   std::erase(names, ".stationedit.lock");
-  EXPECT_EQ(names, kBothFiles);
+  EXPECT_EQ(names, before);
+  EXPECT_EQ(dir.Read("STATIONS.history/sheet-0002-STATIONS.csv"), std::nullopt);
 }
 
 // A file that merely looks like a temporary one, or is the user's, stays.
@@ -224,7 +227,12 @@ TEST(NeighboursTest, ClosedOutputPipeNeverCutsAConversionShort) {
     EXPECT_EQ(r.signal, 0) << "run " << run;
     EXPECT_EQ(r.exit_code, 0) << "run " << run;
     EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet()) << "run " << run;
-    EXPECT_EQ(dir.Names(), kBothFiles) << "run " << run;
+    EXPECT_EQ(dir.Read("STATIONS.history/sheet-0001-STATIONS.csv"), "old\r\n")
+        << "run " << run;
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv",
+                                        "STATIONS.history"}))
+        << "run " << run;
   }
 }
 

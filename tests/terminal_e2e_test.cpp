@@ -331,8 +331,9 @@ TEST(TerminalTest, FunctionAndCursorKeysAreNoMenuKeys) {
   ASSERT_TRUE(tool.WaitFor("Exiting Program\r\n"));
   int status = tool.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The user's edits are kept before the export replaces them.
   EXPECT_EQ(tool.screen(),
-            OnScreen(std::string(kMenu) +
+            OnScreen(std::string(kMenu) + KeptSheetLine("STATIONS.csv", 512) +
                      "Wiping the pre-existing .csv file.\n\nReading records "
                      "from STATIONS.DB file into STATIONS.csv file\n" +
                      std::string(512, '.') + kMenu + "Exiting Program\n"));

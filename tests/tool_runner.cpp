@@ -55,9 +55,11 @@ std::optional<std::string> ScratchDir::Read(const std::string& name) const {
   return bytes.str();
 }
 
-std::vector<std::string> ScratchDir::Names() const {
+std::vector<std::string> ScratchDir::Names(const std::string& folder) const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  std::error_code none;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           folder.empty() ? path_ : PathOf(folder), none)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -291,8 +293,9 @@ ToolRun RunTool(const ScratchDir& dir, const std::string& keys,
 }
 
 ToolRun RunToolWithArguments(const ScratchDir& dir, const std::string& keys,
-                             const std::vector<std::string>& arguments) {
-  return Run(dir, keys, {}, arguments);
+                             const std::vector<std::string>& arguments,
+                             RunLimits limits) {
+  return Run(dir, keys, limits, arguments);
 }
 
 RunningTool::RunningTool(const ScratchDir& dir, const std::string& keys) {

@@ -25,8 +25,9 @@ class ScratchDir {
   void Write(const std::string& name, const std::string& bytes) const;
   // The file's bytes, or nothing when it does not exist.
   std::optional<std::string> Read(const std::string& name) const;
-  // The names in the directory, sorted.
-  std::vector<std::string> Names() const;
+  // The names in the directory, or in its folder `folder`, sorted; none
+  // where there is no such folder.
+  std::vector<std::string> Names(const std::string& folder = "") const;
   // Those of them that are temporary files of the tool's
   // (".NAME.stationedit-XXXXXX").
   std::vector<std::string> TemporaryNames() const;
@@ -131,7 +132,8 @@ ToolRun RunTool(const ScratchDir& dir, const std::string& keys,
 
 // The same with command-line arguments.
 ToolRun RunToolWithArguments(const ScratchDir& dir, const std::string& keys,
-                             const std::vector<std::string>& arguments);
+                             const std::vector<std::string>& arguments,
+                             RunLimits limits = {});
 
 // The tool started in `dir` with `keys` on its standard input, which stays
 // open, so that the tool waits at its menu when the keys are done.

@@ -83,8 +83,10 @@ TEST(WorkbookToolTest, ExportImportCheckAndDiffRoundTrip) {
                          std::string(512, '.') + "\n");
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_EQ(dir.Read("STATIONS.xlsx"), workbook);
+  EXPECT_EQ(dir.Read("STATIONS.history/0001.DB"), "old");
   EXPECT_EQ(dir.Names(),
-            (std::vector<std::string>{"STATIONS.DB", "STATIONS.xlsx"}));
+            (std::vector<std::string>{"STATIONS.DB", "STATIONS.history",
+                                      "STATIONS.xlsx"}));
 }
 
 TEST(WorkbookToolTest, RowsInAnyOrderImportToTheSameDatabase) {

@@ -1,6 +1,6 @@
 // A conversion ended by a signal at any moment leaves the old or the new
 // file, whole, and no temporary file (after SIGKILL, at most one stale one,
-// which the next run clears away).
+// which the next run clears away); its history, whole versions only.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,6 +36,45 @@ Files Import() {
 
 Files Export() {
   return {kExport, ValidDatabase(), "an old sheet\r\n", ValidSheet()};
+}
+
+// What a history folder holds: NNNN.txt without its NNNN.DB (a half
+// version, never allowed), NNNN.DB without its NNNN.txt (what a killed run
+// kept before its step was written, which the next run sweeps), the
+// tool's temporary files, and whether every kept file is `kept`.
+struct HistoryFiles {
+  int half = 0, unfinished = 0, temporaries = 0;
+  bool all_kept = true;
+};
+
+// Tells what the history holds; with `sweep`, removes what killed runs left
+// there first.
+HistoryFiles InHistory(const ScratchDir& dir, const std::string& kept,
+                       bool sweep = false) {
+  HistoryFiles files;
+  const std::vector<std::string> names = dir.Names("STATIONS.history");
+  const auto has = [&names](const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  for (const std::string& name : names) {
+    const std::string path = "STATIONS.history/" + name;
+    if (name.ends_with(".txt")) {
+      files.half += !has(name.substr(0, name.size() - 4) + ".DB");
+    } else if (name.ends_with(".DB")) {
+      if (has(name.substr(0, name.size() - 3) + ".txt")) {
+        files.all_kept = files.all_kept && dir.Read(path) == kept;
+      } else {
+        ++files.unfinished;
+        if (sweep) unlink(dir.PathOf(path).c_str());
+      }
+    } else if (name.starts_with("sheet-")) {
+      files.all_kept = files.all_kept && dir.Read(path) == kept;
+    } else {
+      ++files.temporaries;
+      if (sweep) unlink(dir.PathOf(path).c_str());
+    }
+  }
+  return files;
 }
 
 // How long the conversion takes from the start of the process until the
@@ -96,6 +135,7 @@ void InterruptAtRandomMoments(const Files& c) {
       for (const std::string& name : dir.TemporaryNames()) {
         unlink(dir.PathOf(name).c_str());
       }
+      InHistory(dir, c.old_output, /*sweep=*/true);
     }
     RunningTool tool(dir, c.conversion.key);
     SleepFor(std::chrono::microseconds(delay(random)));
@@ -123,11 +163,20 @@ void InterruptAtRandomMoments(const Files& c) {
     ASSERT_LE(stale, 1u) << c.conversion.name << " run " << run;
     std::vector<std::string> names = dir.Names();
     if (ToolIsWindows()) std::erase(names, ".stationedit.lock");
+    std::erase(names, "STATIONS.history");
     ASSERT_EQ(names.size(), 2 + stale) << c.conversion.name << " run " << run;
     if (signal != SIGKILL) {
       ASSERT_FALSE(stale) << c.conversion.name << " run " << run << " signal "
                           << signal;
     }
+    // The history holds whole versions of what was replaced, never half
+    // of one; only SIGKILL may leave what the next run sweeps.
+    const HistoryFiles history = InHistory(dir, c.old_output);
+    ASSERT_EQ(history.half, 0) << c.conversion.name << " run " << run;
+    ASSERT_TRUE(history.all_kept) << c.conversion.name << " run " << run;
+    ASSERT_LE(history.unfinished + history.temporaries,
+              signal == SIGKILL ? 1 : 0)
+        << c.conversion.name << " run " << run << " signal " << signal;
     stale_after_kill += stale;
   }
   std::cout << c.conversion.name << ": " << before_wipe
@@ -146,7 +195,9 @@ void InterruptAtRandomMoments(const Files& c) {
   ToolRun run = RunTool(dir, std::string(c.conversion.key) + "E");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(dir.Read(c.conversion.output), c.new_output);
-  EXPECT_EQ(dir.Names().size(), 2u);
+  EXPECT_EQ(dir.Names().size(), 3u);
+  const HistoryFiles history = InHistory(dir, c.old_output);
+  EXPECT_EQ(history.half + history.unfinished + history.temporaries, 0);
 }
 
 TEST(InterruptTest, ImportLeavesTheOldOrTheNewDatabase) {

@@ -30,8 +30,6 @@ const std::string kExportRun =
     "\nReading records from STATIONS.DB file into STATIONS.csv file\n" +
     std::string(512, '.');
 
-const std::vector<std::string> kBothFiles = {"STATIONS.DB", "STATIONS.csv"};
-
 mode_t ModeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -153,6 +151,9 @@ TEST(LongRunTest, ConversionsAtOnceNeverLoseOrMixAFile) {
       const std::string& file = i % 2 ? "STATIONS.csv" : "STATIONS.DB";
       const std::string done = kMenu + (i % 2 ? kExportRun : kImportRun) +
                                kMenu + "Exiting Program\n";
+      // An export over the sheet of the other database keeps it first.
+      const std::string done_kept = kMenu + KeptSheetLine("STATIONS.csv", 1) +
+                                    kExportRun + kMenu + "Exiting Program\n";
       const std::string refused =
           kMenu + FatalStopText({"ERROR could not write " + file +
                                      " file: another stationedit is busy in "
@@ -160,15 +161,33 @@ TEST(LongRunTest, ConversionsAtOnceNeverLoseOrMixAFile) {
                                  "Wait until the other run has finished, then "
                                  "try again.",
                                  "Program exiting to allow user to correct."});
-      ASSERT_TRUE(runs[i].out == done || runs[i].out == refused)
+      ASSERT_TRUE(runs[i].out == done || runs[i].out == refused ||
+                  (i % 2 == 1 && runs[i].out == done_kept))
           << "run " << i << " of round " << round << ":\n"
           << runs[i].out << "\nstandard error: " << runs[i].err;
-      EXPECT_EQ(runs[i].exit_code, runs[i].out == done ? 0 : 1);
+      EXPECT_EQ(runs[i].exit_code, runs[i].out == refused ? 1 : 0);
       busy += runs[i].out == refused;
     }
     EXPECT_TRUE(is_one_of(dir.Read("STATIONS.DB"), good_dbs));
     EXPECT_TRUE(is_one_of(dir.Read("STATIONS.csv"), good_sheets));
-    EXPECT_EQ(dir.Names(), kBothFiles) << "round " << round;
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv",
+                                        "STATIONS.history"}))
+        << "round " << round;
+    // What the runs replaced is kept whole, each version with its step.
+    const std::vector<std::string> kept = dir.Names("STATIONS.history");
+    for (const std::string& name : kept) {
+      const auto file = dir.Read("STATIONS.history/" + name);
+      if (name.ends_with(".DB")) {
+        EXPECT_TRUE(is_one_of(file, good_dbs)) << name;
+        EXPECT_NE(std::find(kept.begin(), kept.end(),
+                            name.substr(0, name.size() - 3) + ".txt"),
+                  kept.end())
+            << name;
+      } else if (!name.ends_with(".txt")) {
+        EXPECT_TRUE(is_one_of(file, good_sheets)) << name;
+      }
+    }
   }
   EXPECT_EQ(bad_samples, 0) << "of " << samples << " samples";
   if (!ToolIsWindows()) {  // Windows files have no permission bits.

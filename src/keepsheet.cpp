@@ -1,0 +1,78 @@
+// Keeping a sheet with edits never imported before an export replaces it.
+
+#include "keepsheet.h"
+
+#include "fieldrules.h"
+#include "history.h"
+#include "placement.h"
+#include "sheetfile.h"
+#include "stationrecord.h"
+
+namespace {
+
+// The stations W writes from `sheet`, each line where it is placed.
+std::string ImportedStations(const Sheet& sheet) {
+  std::string db;
+  db.reserve(kDatabaseSize);
+  SilentImportReport silent;
+  const Placement placement = PlaceLines(sheet);
+  for (int index = 0; index < kRecordCount; ++index) {
+    const StationRecord record =
+        ImportRecord(sheet.lines[placement.line_of[index]], index, silent);
+    db.append(reinterpret_cast<const char*>(&record), sizeof record);
+  }
+  return db;
+}
+
+}  // namespace
+
+int UnimportedStations(const Sheet& old_sheet, const Sheet& new_sheet) {
+  return ChangedStations(ImportedStations(old_sheet),
+                         ImportedStations(new_sheet));
+}
+
+Status KeepUnimportedSheet(const FileReplacer& replacer,
+                           const std::string& sheet_file, std::string_view db,
+                           std::ostream& console) {
+  // The new sheet as the export will write it. The old one that holds the
+  // same bytes (an export over its own) needs no further look; a longer
+  // one is never read whole for that.
+  const std::string fresh = SheetBytes(sheet_file, db);
+  std::string old;
+  FileProblem problem = FileProblem::kNone;
+  std::string why;
+  switch (ReadFilePrefix(sheet_file, old, fresh.size() + 1, &problem)) {
+    case ReadResult::kCannotOpen:
+      if (problem == FileProblem::kMissing) return Status::Done();
+      [[fallthrough]];
+    case ReadResult::kCannotRead:
+      why = "could not be read";
+      break;
+    case ReadResult::kRead: {
+      if (old == fresh) return Status::Done();
+      Sheet old_sheet;
+      if (LoadSheet(sheet_file, old_sheet, &problem) != ReadResult::kRead) {
+        why = "could not be read";
+        break;
+      }
+      if (!old_sheet.refusal.empty()) {
+        why = "is no sheet of stations as W reads it";
+        break;
+      }
+      const int changed =
+          UnimportedStations(old_sheet, ParseSheet(sheet_file, fresh));
+      if (changed == 0) return Status::Done();
+      why = "held changes to " + std::to_string(changed) +
+            (changed == 1 ? " station" : " stations") +
+            " that were never imported";
+      break;
+    }
+  }
+  Status kept = KeepSheetInHistory(replacer, sheet_file);
+  if (!kept.done()) return kept;
+  // One write: a console shows the line whole.
+  console << "The previous " + sheet_file + " " + why + "; it is kept in " +
+                 kHistoryFolder + "."
+          << std::endl;
+  return Status::Done();
+}
