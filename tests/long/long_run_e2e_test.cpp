@@ -162,7 +162,9 @@ TEST(LongRunTest, ConversionsAtOnceNeverLoseOrMixAFile) {
                                  "Program exiting to allow user to correct."});
       ASSERT_TRUE(runs[i].out == done || runs[i].out == refused)
           << "run " << i << " of round " << round << ":\n"
-          << runs[i].out << "\nstandard error: " << runs[i].err;
+          << runs[i].out << "\nstandard error: " << runs[i].err
+          << "\nexit status " << runs[i].exit_code << ", signal "
+          << runs[i].signal;
       EXPECT_EQ(runs[i].exit_code, runs[i].out == done ? 0 : 1);
       busy += runs[i].out == refused;
     }
