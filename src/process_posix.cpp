@@ -118,18 +118,27 @@ void CreateRemovedOnInterrupt(const std::function<std::string()>& create) {
   if (!name.empty()) RemoveOnInterrupt(name.c_str());
 }
 
-void AlsoRemoveOnInterrupt(const char* path) {
-  SignalsHeld held;
+namespace {
+
+// With the ending signals held.
+void NameAlsoRemoved(const char* path) {
   g_also_file_set = 0;
   if (path == nullptr || strlen(path) >= sizeof g_also_file) return;
   strcpy(g_also_file, path);
   g_also_file_set = 1;
 }
 
+}  // namespace
+
+void AlsoRemoveOnInterrupt(const char* path) {
+  SignalsHeld held;
+  NameAlsoRemoved(path);
+}
+
 void CreateAlsoRemovedOnInterrupt(const std::function<std::string()>& create) {
   SignalsHeld held;
   std::string name = create();
-  if (!name.empty()) AlsoRemoveOnInterrupt(name.c_str());
+  if (!name.empty()) NameAlsoRemoved(name.c_str());
 }
 
 std::string UserName() {

@@ -68,17 +68,10 @@ std::unique_ptr<SheetWriter> WriterFor(std::string_view name) {
 
 }  // namespace
 
-bool SaveSheet(const std::string& name, std::string_view db, FileReplacer& out,
-               std::ostream& console) {
+std::string SheetBytes(const std::string& name, std::string_view db,
+                       std::ostream& marks) {
   std::unique_ptr<SheetWriter> writer = WriterFor(name);
-  ExportStations(db, *writer, console);
-  return out.Commit(writer->Finish());
-}
-
-std::string SheetBytes(const std::string& name, std::string_view db) {
-  std::unique_ptr<SheetWriter> writer = WriterFor(name);
-  std::ostream no_marks(nullptr);
-  ExportStations(db, *writer, no_marks);
+  ExportStations(db, *writer, marks);
   return writer->Finish();
 }
 

@@ -594,16 +594,18 @@ class Sequence {
 };
 
 // The sequences try the history's rules, not the disk: they run where a
-// sync costs nothing (/dev/shm, in memory) where there is such a place, as
-// their thousands of replaces would otherwise wait on the disk for half a
-// minute.
+// sync costs nothing (Linux's /dev/shm, in memory, which Wine shows as
+// Z:\dev\shm) where there is such a place, as their thousands of replaces
+// would otherwise wait on the disk for most of a minute.
 class HistorySequencesTest : public HistoryTest {
  protected:
   HistorySequencesTest() : HistoryTest(InMemory()) {}
   static fs::path InMemory() {
-    std::error_code error;
-    return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm")
-                                               : fs::temp_directory_path();
+    for (const char* folder : {"/dev/shm", "Z:/dev/shm"}) {
+      std::error_code error;
+      if (fs::is_directory(folder, error)) return folder;
+    }
+    return fs::temp_directory_path();
   }
 };
 

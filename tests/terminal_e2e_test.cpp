@@ -419,8 +419,11 @@ TEST(WindowsConsoleTest, KeysActAtOnceAndExtendedKeysAreNoMenuKeys) {
     int status = tool.Wait();
     tool.ReadRest();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The user's edits are kept before the export replaces them; the
+    // console breaks that line at its 80 columns.
+    const std::string kept = KeptSheetLine("STATIONS.csv", 512);
     EXPECT_EQ(ScreenText(tool.screen()),
-              menu +
+              menu + kept.substr(0, 80) + "\n" + kept.substr(80) +
                   ScreenText("Wiping the pre-existing .csv file.\n\nReading "
                              "records from STATIONS.DB file into STATIONS.csv "
                              "file\n" +
@@ -441,8 +444,10 @@ TEST(WindowsConsoleTest, KeysActAtOnceAndExtendedKeysAreNoMenuKeys) {
     EXPECT_EQ(tool.Count("Menu Options"), 1);
     EXPECT_TRUE(SameMode(tool.Mode(), tool.ModeBefore()));
   }
-  EXPECT_EQ(dir.Names(),
-            (std::vector<std::string>{"STATIONS.DB", "STATIONS.csv"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{
+                             "STATIONS.DB", "STATIONS.csv", "STATIONS.history"}));
+  EXPECT_EQ(dir.Read("STATIONS.history/sheet-0001-STATIONS.csv"),
+            "the user's edits\r\n");
 }
 
 char ProcessState(pid_t pid) {
