@@ -45,9 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Placement placement = PlaceLines(read);
   const std::vector<std::string> report = UserIdCheck(read, placement).lines();
   if (!report.empty()) {
-    // A sheet whose lines cannot be placed, or a duplicate pair.
+    // A sheet whose lines cannot be placed (a line out of its place, a
+    // station given twice or missing), or a duplicate pair.
     if (report.size() == 3) {
-      Check(report[0].rfind("ERROR line ", 0) == 0);
+      Check(report[0].rfind("ERROR line ", 0) == 0 ||
+            report[0].rfind("ERROR no line for port ", 0) == 0 ||
+            (report[0].rfind("ERROR port ", 0) == 0 &&
+             report[0].find(" is in lines ") != std::string::npos));
       Check(placement.refused_line >= 0);
       return 0;
     }
