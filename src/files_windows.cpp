@@ -445,8 +445,11 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((Widen(path) + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    // A folder that is not there holds no names; anything else in its
+    // place, or one that may not be listed, cannot be read.
+    return GetFileAttributesW(Widen(path).c_str()) ==
+               INVALID_FILE_ATTRIBUTES &&
+           GetLastError() == ERROR_FILE_NOT_FOUND;
   }
   do {
     const std::wstring name = found.cFileName;
