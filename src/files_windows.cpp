@@ -447,9 +447,11 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names) {
   if (search == INVALID_HANDLE_VALUE) {
     // A folder that is not there holds no names; anything else in its
     // place, or one that may not be listed, cannot be read.
-    return GetFileAttributesW(Widen(path).c_str()) ==
-               INVALID_FILE_ATTRIBUTES &&
-           GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
   }
   do {
     const std::wstring name = found.cFileName;
