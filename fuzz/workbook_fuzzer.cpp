@@ -81,7 +81,10 @@ void CheckSheet(const Sheet& sheet) {
     }
   }
   for (const CellNote& note : sheet.notes) {
-    Check(note.line >= 0 && note.line < sheet.line_count && note.column >= 0);
+    // A note on a cell of a station row, or on a row without a station or
+    // the whole file.
+    Check(note.line < 0 ? note.column < 0 && note.number >= 0
+                        : note.line < sheet.line_count && note.column >= 0);
     Check(!note.text.empty() && !note.kind.empty());
   }
   SheetFindings(sheet);

@@ -54,6 +54,12 @@ std::unique_ptr<ByteSource> OpenInput(const std::string& name,
 // kNone when it could.
 FileProblem ReplaceProblem(const std::string& name);
 
+// Whether `name` (where a link leads) is there but is no plain file nor a
+// folder: a pipe, a device, a socket, which OpenInput() opens as a stream.
+// A file that is read whole as one document (a workbook) must be a plain
+// one.
+bool IsSpecialFile(const std::string& name);
+
 // Makes `path` the working directory; false if it cannot.
 bool ChangeDirectory(const std::string& path);
 

@@ -284,6 +284,12 @@ FileProblem ReplaceProblem(const std::string& name) {
   return FileProblem::kNone;
 }
 
+bool IsSpecialFile(const std::string& name) {
+  struct stat st;
+  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+         !S_ISDIR(st.st_mode);
+}
+
 bool ChangeDirectory(const std::string& path) {
   return chdir(path.c_str()) == 0;
 }

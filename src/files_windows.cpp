@@ -300,6 +300,12 @@ FileProblem ReplaceProblem(const std::string& name) {
   return FileProblem::kNone;
 }
 
+bool IsSpecialFile(const std::string&) {
+  // OpenInput() opens only a file on a disk here: it refuses the others
+  // itself, as kNotAFile.
+  return false;
+}
+
 bool ChangeDirectory(const std::string& path) {
   return SetCurrentDirectoryW(Widen(path).c_str()) != 0;
 }

@@ -343,9 +343,10 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, std::string_view db) {
   if (placement.refused_line >= 0) CheckPlaces(sheet, out);
   std::vector<bool> told_line(kRecordCount, false);
   for (const CellNote& note : sheet.notes) {
-    out.Add(NumberOf(sheet, note.line), false, note.kind,
-            NoteText(sheet, note));
-    if (note.column < 0) told_line[static_cast<size_t>(note.line)] = true;
+    out.Add(NumberOf(sheet, note), false, note.kind, NoteText(sheet, note));
+    if (note.column < 0 && note.line >= 0) {
+      told_line[static_cast<size_t>(note.line)] = true;
+    }
   }
   FindingsReport report(sheet, out);
   SilentImportReport silent;

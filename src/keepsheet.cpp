@@ -32,12 +32,11 @@ int UnimportedStations(const Sheet& old_sheet, const Sheet& new_sheet) {
 }
 
 Status KeepUnimportedSheet(const FileReplacer& replacer,
-                           const std::string& sheet_file, std::string_view db,
-                           std::ostream& console) {
-  // The new sheet as the export will write it. The old one that holds the
-  // same bytes (an export over its own) needs no further look; a longer
-  // one is never read whole for that.
-  const std::string fresh = SheetBytes(sheet_file, db);
+                           const std::string& sheet_file,
+                           const std::string& fresh, std::ostream& console) {
+  // The old sheet that holds the same bytes as the new one (an export over
+  // its own) needs no further look; a longer one is never read whole for
+  // that.
   std::string old;
   FileProblem problem = FileProblem::kNone;
   std::string why;

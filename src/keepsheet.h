@@ -16,8 +16,8 @@
 // than from `new_sheet`, each line where W puts it.
 int UnimportedStations(const Sheet& old_sheet, const Sheet& new_sheet);
 
-// Before an export replaces `sheet_file` (prepared in `replacer`) by the
-// sheet of `db`: where the sheet there holds stations that differ from
+// Before an export replaces `sheet_file` (prepared in `replacer`) by
+// `fresh`, the bytes of the sheet of the database: where the sheet there holds stations that differ from
 // those of the new one (edits never imported), or cannot be read as a
 // sheet, keeps it in the history and says so on `console` in one line
 // ("The previous STATIONS.xlsx held changes to 3 stations that were never
@@ -26,7 +26,7 @@ int UnimportedStations(const Sheet& old_sheet, const Sheet& new_sheet);
 // program), is left to be replaced silently. Done then, or when kept; the
 // stop when it cannot be kept, and nothing is changed.
 Status KeepUnimportedSheet(const FileReplacer& replacer,
-                           const std::string& sheet_file, std::string_view db,
-                           std::ostream& console);
+                           const std::string& sheet_file,
+                           const std::string& fresh, std::ostream& console);
 
 #endif  // STATIONEDIT_KEEPSHEET_H_

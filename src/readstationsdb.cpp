@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <iostream>
+#include <sstream>
 
 #include "console.h"
 #include "files.h"
@@ -65,7 +66,12 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
 
   problem = sheet_out.Prepare();
   if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);
-  Status kept = KeepUnimportedSheet(sheet_out, sheet_file, db, console);
+  // The new sheet is made once: the old one is held against it, then it is
+  // written. Its row of progress marks is shown where the export tells of
+  // its records.
+  std::ostringstream marks;
+  const std::string fresh = SheetBytes(sheet_file, db, marks);
+  Status kept = KeepUnimportedSheet(sheet_out, sheet_file, fresh, console);
   if (!kept.done()) return kept;
   if (!IsWorkbookName(sheet_file)) TellWhatCsvCannotCarry(db, console);
   // Each line is one write: a console shows it whole.
@@ -76,9 +82,8 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   console << "Reading records from STATIONS.DB file into " + sheet_file +
                  " file"
           << std::endl;
-  if (!SaveSheet(sheet_file, db, sheet_out, console)) {
-    return CouldNotWrite(sheet_file);
-  }
+  console << marks.str();
+  if (!sheet_out.Commit(fresh)) return CouldNotWrite(sheet_file);
   return Status::Done();
 }
 

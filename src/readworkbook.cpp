@@ -1,9 +1,10 @@
 // Reading STATIONS.xlsx: the zip container, the relationships that lead to
-// the worksheet, the shared texts, and the worksheet's rows and cells.
+// the worksheet, the shared texts, and the worksheet's rows and cells. Each
+// part is read as it stands, a tag or a text at a time (XmlReader): a
+// worksheet costs the memory of its text and of one row, and its depth no
+// stack.
 
 #include "readworkbook.h"
-
-#include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -15,11 +16,12 @@
 #include <vector>
 
 #include "workbook.h"
+#include "xmlreader.h"
 #include "zip.h"
 
 namespace {
 
-using Node = rapidxml::xml_node<char>;
+using Event = XmlReader::Event;
 
 // How messages name the places of a workbook: its rows by their numbers,
 // a field by its column's name and its cell.
@@ -39,6 +41,11 @@ struct Refused {
   std::string why;
 };
 
+// The first bytes of a compound file, which is what Excel makes of a
+// workbook saved with a password (and what the old .xls format is).
+constexpr std::string_view kCompoundFileSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1",
+                                                  8);
+
 // Whether `name` is `local` with any namespace prefix ("x:c" is "c").
 bool NameIs(std::string_view name, std::string_view local) {
   if (name.size() == local.size()) return name == local;
@@ -47,273 +54,89 @@ bool NameIs(std::string_view name, std::string_view local) {
          name.substr(name.size() - local.size()) == local;
 }
 
-bool NameIs(const Node* node, std::string_view local) {
-  return NameIs({node->name(), node->name_size()}, local);
-}
-
-std::string_view ValueOf(const Node* node) {
-  return {node->value(), node->value_size()};
-}
-
-// The children of `node` of that local name, whatever their prefix.
-template <typename Visit>
-void EachChild(const Node* node, std::string_view name, Visit visit) {
-  for (const Node* child = node->first_node(); child != nullptr;
-       child = child->next_sibling()) {
-    if (child->type() == rapidxml::node_element && NameIs(child, name)) {
-      visit(child);
+// The name without its namespace prefix: "c" of "x:c".
+inline std::string_view LocalName(std::string_view name) {
+  for (size_t i = name.size(); i-- > 0;) {
+    if (name[i] == ':') {
+      return std::string_view(name.data() + i + 1, name.size() - i - 1);
     }
   }
+  return name;
 }
 
-const Node* Child(const Node* node, std::string_view name) {
-  const Node* found = nullptr;
-  EachChild(node, name, [&found](const Node* child) {
-    if (found == nullptr) found = child;
-  });
-  return found;
-}
-
-// The value of the attribute of that local name, or "".
-std::string_view Attribute(const Node* node, std::string_view name) {
-  for (const rapidxml::xml_attribute<char>* a = node->first_attribute();
-       a != nullptr; a = a->next_attribute()) {
-    if (NameIs({a->name(), a->name_size()}, name)) {
-      return {a->value(), a->value_size()};
-    }
-  }
-  return {};
-}
-
-// What the XML parser may still take for the nodes of the part it parses.
-thread_local size_t parse_budget = 0;
-
-struct OverBudget {};
-
-void* AllocateNodes(std::size_t size) {
-  if (size > parse_budget) throw OverBudget{};
-  parse_budget -= size;
-  return new char[size];
-}
-
-void FreeNodes(void* block) { delete[] static_cast<char*>(block); }
-
-// A document whose parser takes its nodes from blocks of a budget: a part
-// that would need more is refused as soon as it does.
-std::unique_ptr<rapidxml::xml_document<char>> NewDocument() {
-  auto document = std::make_unique<rapidxml::xml_document<char>>();
-  document->set_allocator(AllocateNodes, FreeNodes);
-  return document;
-}
-
-// Parses `text` (which ends in a NUL) into `document`, in place; `name`
-// ("its part xl/...") names it in a refusal.
-void ParseXml(rapidxml::xml_document<char>& document, char* text,
-           const std::string& name) {
-  document.clear();
-  parse_budget = kMaxParsedSize;
-  try {
-    document.parse<rapidxml::parse_no_data_nodes |
-                   rapidxml::parse_validate_closing_tags |
-                   rapidxml::parse_doctype_node>(text);
-  } catch (const rapidxml::parse_error& error) {
-    throw Refused{name + " is not well-formed XML (" + error.what() + ")"};
-  } catch (const OverBudget&) {
-    throw Refused{name + " has far more cells or texts than a sheet of "
-                  "stations"};
-  }
-}
-
-// One part parsed. The text must stay while the document is used.
-class Document {
+// One part's XML, read an event at a time. What is not well-formed is
+// refused, with the part, the line and the cause.
+class Part {
  public:
-  Document(std::string text, std::string_view part)
-      : text_(std::move(text)), document_(NewDocument()) {
-    const std::string name = "its part " + std::string(part);
-    if (text_.substr(0, 2) == "\xFF\xFE" || text_.substr(0, 2) == "\xFE\xFF") {
-      throw Refused{name + " is not in UTF-8"};
-    }
-    ParseXml(*document_, text_.data(), name);
-    // Entities can only be declared in a DOCTYPE, which no spreadsheet
-    // program writes: it is refused wherever it stands, not obeyed. (The
-    // document itself has no siblings to ask for.)
-    const Node* const root = document_.get();
-    const Node* node = root->first_node();
-    while (node != nullptr) {
-      if (node->type() == rapidxml::node_doctype) {
-        throw Refused{name + " declares a DOCTYPE or entities, which no "
-                      "spreadsheet program writes"};
-      }
-      if (node->first_node() != nullptr) {
-        node = node->first_node();
-        continue;
-      }
-      while (node != root && node->next_sibling() == nullptr) {
-        node = node->parent();
-      }
-      node = node == root ? nullptr : node->next_sibling();
-    }
-  }
-  Document(const Document&) = delete;
-  Document& operator=(const Document&) = delete;
+  Part(std::string text, std::string_view name)
+      : text_(std::move(text)), name_(name), xml_(text_) {}
+  Part(const Part&) = delete;
+  Part& operator=(const Part&) = delete;
 
-  // The root element, which must have that local name.
-  const Node* Root(std::string_view name, std::string_view part) const {
-    const Node* root = document_->first_node();
-    while (root != nullptr && root->type() != rapidxml::node_element) {
-      root = root->next_sibling();
-    }
-    if (root == nullptr || !NameIs(root, name)) {
-      throw Refused{"its part " + std::string(part) + " is not a " +
-                    std::string(name)};
-    }
-    return root;
+  // The next event: never kError, which is refused.
+  Event Next() {
+    const Event event = xml_.Next();
+    if (event == XmlReader::kError) throw Refused{Fault()};
+    return event;
   }
+
+  // Reads the root's start tag, which must have that local name.
+  void Root(std::string_view local) {
+    Next();
+    if (!NameIs(xml_.name(), local)) {
+      throw Refused{"its part " + name_ + " is not a " + std::string(local)};
+    }
+  }
+
+  // Whether `event` is the start of an element of that local name at that
+  // depth (the root is at 1), or its end.
+  bool Starts(Event event, int depth, std::string_view local) const {
+    return event == XmlReader::kStartTag && xml_.depth() == depth &&
+           NameIs(xml_.name(), local);
+  }
+  bool Ends(Event event, int depth) const {
+    return event == XmlReader::kEndTag && xml_.depth() == depth;
+  }
+
+  // The value of the last start tag's attribute of that local name, or "";
+  // valid until the next event.
+  std::string_view Attribute(std::string_view local) {
+    for (size_t i = 0; i < xml_.attribute_count(); ++i) {
+      if (NameIs(xml_.attribute_name(i), local)) return xml_.attribute_value(i);
+    }
+    return {};
+  }
+
+  const XmlReader& xml() const { return xml_; }
+  XmlReader& xml() { return xml_; }
+  // The local name of the last tag's element.
+  std::string_view local() const { return LocalName(xml_.name()); }
+  int depth() const { return xml_.depth(); }
 
  private:
+  std::string Fault() const {
+    const std::string at = "(line " + std::to_string(xml_.line()) + ": " +
+                           xml_.cause() + ")";
+    switch (xml_.problem()) {
+      case XmlReader::Problem::kDoctype:
+        return "its part " + name_ +
+               " declares a DOCTYPE or entities, which no spreadsheet "
+               "program writes";
+      case XmlReader::Problem::kNotUtf8:
+        return "its part " + name_ + " is not in UTF-8 " + at;
+      case XmlReader::Problem::kTooDeep:
+        return "its part " + name_ +
+               " holds far more than a spreadsheet program writes " + at;
+      case XmlReader::Problem::kNone:
+      case XmlReader::Problem::kMalformed:
+        break;
+    }
+    return "its part " + name_ + " is not well-formed XML " + at;
+  }
+
   std::string text_;
-  std::unique_ptr<rapidxml::xml_document<char>> document_;
-};
-
-// One element of a larger text parsed at a time, in memory used again for
-// the next. (A DOCTYPE never reaches it: RowScanner refuses one first.)
-class RowDocument {
- public:
-  explicit RowDocument(std::string_view part)
-      : name_("its part " + std::string(part)), document_(NewDocument()) {}
-
-  // The element text[start, stop), parsed in place; valid until the next.
-  const Node* Parse(std::string& text, size_t start, size_t stop) {
-    // The parser reads up to a NUL, which stands in for the next byte
-    // while it parses.
-    const char next = text[stop];
-    text[stop] = '\0';
-    ParseXml(*document_, &text[start], name_);
-    text[stop] = next;
-    return document_->first_node();
-  }
-
- private:
   std::string name_;
-  std::unique_ptr<rapidxml::xml_document<char>> document_;
-};
-
-// The elements of a worksheet's sheetData, found without parsing it whole:
-// each row is parsed alone, in a RowDocument, so that a worksheet costs the
-// memory of one row, not of all.
-class RowScanner {
- public:
-  // Finds the sheetData element in `text`, which must outlive the scanner;
-  // `part` names it in a refusal.
-  RowScanner(std::string& text, std::string_view part)
-      : text_(text), name_("its part " + std::string(part)) {
-    size_t at = 0;
-    while ((at = text_.find('<', at)) != std::string::npos) {
-      if (SkipOther(at)) continue;
-      if (text_.compare(at, 2, "</") == 0) {
-        at = TagEnd(at);
-        continue;
-      }
-      const size_t end = TagEnd(at);
-      const std::string_view tag = TagName(at);
-      if (NameIs(tag, "sheetData")) {
-        begin_ = end_ = end;
-        if (text_[end - 2] != '/') {
-          end_ = text_.rfind("</" + std::string(tag), text_.size());
-          if (end_ == std::string::npos || end_ < begin_) Malformed();
-        }
-        return;
-      }
-      at = end;
-    }
-  }
-
-  // The worksheet without the inside of sheetData, to be parsed whole.
-  std::string Outside() const {
-    return text_.substr(0, begin_) + text_.substr(end_);
-  }
-
-  // The next element inside sheetData, as [start, stop) of the text; false
-  // after the last.
-  bool Next(size_t& start, size_t& stop) {
-    int depth = 0;
-    size_t at = begin_;
-    start = std::string::npos;
-    while ((at = text_.find('<', at)) != std::string::npos && at < end_) {
-      if (SkipOther(at)) continue;
-      const bool closing = text_.compare(at, 2, "</") == 0;
-      const size_t end = TagEnd(at);
-      if (end > end_) Malformed();
-      if (start == std::string::npos) {
-        if (closing) Malformed();
-        start = at;
-      }
-      if (closing) {
-        --depth;
-      } else if (text_[end - 2] != '/') {
-        ++depth;
-      }
-      at = end;
-      if (depth == 0) {
-        stop = begin_ = end;
-        return true;
-      }
-    }
-    if (start != std::string::npos) Malformed();
-    begin_ = end_;
-    return false;
-  }
-
- private:
-  [[noreturn]] void Malformed() const {
-    throw Refused{name_ + " is not well-formed XML (its sheetData)"};
-  }
-
-  // Passes over a comment, a processing instruction or CDATA at `at`
-  // (true, with `at` after it); a DOCTYPE is refused.
-  bool SkipOther(size_t& at) const {
-    const auto skip = [&](std::string_view open, std::string_view close) {
-      if (text_.compare(at, open.size(), open) != 0) return false;
-      const size_t end = text_.find(close, at + open.size());
-      if (end == std::string::npos) Malformed();
-      at = end + close.size();
-      return true;
-    };
-    if (skip("<!--", "-->") || skip("<?", "?>") || skip("<![CDATA[", "]]>")) {
-      return true;
-    }
-    if (text_.compare(at, 2, "<!") == 0) {
-      throw Refused{name_ + " declares a DOCTYPE or entities, which no "
-                    "spreadsheet program writes"};
-    }
-    return false;
-  }
-
-  // Just after the '>' that ends the tag at `at`, passing over quoted
-  // attribute values, which may hold a '>'.
-  size_t TagEnd(size_t at) const {
-    char quote = 0;
-    for (size_t i = at + 1; i < text_.size(); ++i) {
-      const char c = text_[i];
-      if (quote != 0) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        return i + 1;
-      }
-    }
-    Malformed();
-  }
-
-  std::string_view TagName(size_t at) const {
-    const size_t end = text_.find_first_of(" \t\r\n/>", at + 1);
-    return std::string_view(text_).substr(at + 1, end - at - 1);
-  }
-
-  std::string& text_;
-  std::string name_;
-  size_t begin_ = 0, end_ = 0;  // The inside of sheetData not yet taken.
+  XmlReader xml_;
 };
 
 class Workbook {
@@ -326,10 +149,6 @@ class Workbook {
     std::string text;
     if (!zip_.Extract(name, max_size, text)) throw Refused{zip_.problem()};
     return text;
-  }
-
-  Document Part(const std::string& name, size_t max_size) {
-    return Document(Text(name, max_size), name);
   }
 
   bool Has(const std::string& name) const { return zip_.Has(name); }
@@ -374,14 +193,15 @@ std::vector<Relation> Relations(Workbook& book, std::string_view part) {
       folder + "_rels/" + std::string(part.substr(folder.size())) + ".rels";
   std::vector<Relation> relations;
   if (!book.Has(name)) return relations;
-  const Document document = book.Part(name, kMaxSmallPartSize);
-  EachChild(document.Root("Relationships", name), "Relationship",
-            [&](const Node* r) {
-              relations.push_back(
-                  {std::string(Attribute(r, "Id")),
-                   std::string(Attribute(r, "Type")),
-                   Resolve(folder, Attribute(r, "Target"))});
-            });
+  Part xml(book.Text(name, kMaxSmallPartSize), name);
+  xml.Root("Relationships");
+  for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
+    if (xml.Starts(e, 2, "Relationship")) {
+      relations.push_back({std::string(xml.Attribute("Id")),
+                           std::string(xml.Attribute("Type")),
+                           Resolve(folder, xml.Attribute("Target"))});
+    }
+  }
   return relations;
 }
 
@@ -390,44 +210,143 @@ bool EndsWith(std::string_view text, std::string_view end) {
          text.substr(text.size() - end.size()) == end;
 }
 
-// The text of a string item (<si>, <is>): its <t>, or the <t> of each of
-// its rich-text runs; phonetic runs (<rPh>) are no part of it.
-void AppendText(const Node* item, std::string& text) {
-  for (const Node* child = item->first_node(); child != nullptr;
-       child = child->next_sibling()) {
-    if (child->type() != rapidxml::node_element) continue;
-    if (NameIs(child, "t")) {
-      text += ValueOf(child);
-    } else if (NameIs(child, "r")) {
-      EachChild(child, "t",
-                [&text](const Node* t) { text += ValueOf(t); });
+// The sheet of the workbook that holds the stations: the one named
+// Stations (in any case, as Excel names sheets), or else the first.
+struct SheetEntry {
+  std::string name, id;
+  bool hidden = false;
+};
+
+SheetEntry StationsSheet(Workbook& book, const std::string& part) {
+  Part xml(book.Text(part, kMaxSmallPartSize), part);
+  xml.Root("workbook");
+  SheetEntry chosen;
+  bool found = false, named = false, in_sheets = false;
+  for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
+    if (xml.Starts(e, 2, "sheets")) {
+      in_sheets = true;
+    } else if (xml.Ends(e, 2)) {
+      in_sheets = false;
+    } else if (in_sheets && xml.Starts(e, 3, "sheet") && !named) {
+      const std::string_view name = xml.Attribute("name");
+      named = SameIgnoringCase(name, kWorkbookSheetName);
+      if (found && !named) continue;
+      found = true;
+      const std::string_view state = xml.Attribute("state");
+      chosen = {std::string(name), std::string(xml.Attribute("id")),
+                state == "hidden" || state == "veryHidden"};
     }
   }
+  return chosen;
 }
 
-// The shared texts, all in one string.
+// Where a string item (<si>, <is>) keeps its text: its <t>, and the <t> of
+// each of its rich-text runs (<r>); phonetic runs (<rPh>) are no part of
+// it. Told the events inside the item, whose own depth is `depth`; says
+// whether a text event is of the item's text.
+class ItemText {
+ public:
+  explicit ItemText(int depth) : depth_(depth) {}
+  // A start tag of local name `local` at `depth`, inside the item; true
+  // when it begins a <t> of the item's text, whose text goes to `text`.
+  bool Start(int depth, std::string_view local) {
+    if ((depth == depth_ + 1 || (in_run_ && depth == depth_ + 2)) &&
+        local == "t") {
+      text_depth_ = depth;
+      return true;
+    }
+    if (depth == depth_ + 1 && local == "r") in_run_ = true;
+    return false;
+  }
+  // The <t> begun has been read whole, its end included.
+  void TextRead() { text_depth_ = 0; }
+  // An end tag at `depth`, inside the item.
+  void End(int depth) {
+    if (depth == text_depth_) text_depth_ = 0;
+    if (depth == depth_ + 1) in_run_ = false;
+  }
+  // Whether a text at `depth` is of the item's text.
+  bool Holds(int depth) const { return depth == text_depth_; }
+
+ private:
+  int depth_;
+  int text_depth_ = 0;  // The depth of the <t> being read, or 0.
+  bool in_run_ = false;
+};
+
+// The shared texts, each converted once as it is read: its first
+// kMaxFieldLength bytes, its length and the first character it lost.
 class SharedTexts {
  public:
-  void Read(const Node* table) {
-    EachChild(table, "si", [this](const Node* item) {
-      AppendText(item, texts_);
-      ends_.push_back(static_cast<uint32_t>(texts_.size()));
-    });
+  struct Text {
+    std::string_view kept;
+    uint32_t length;
+    char32_t lost;
+  };
+
+  void Read(Part& xml, const std::string& part) {
+    xml.Root("sst");
+    ItemText item(2);
+    bool in_item = false;
+    std::string text;
+    for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
+      if (e == XmlReader::kText) {
+        if (in_item && item.Holds(xml.depth())) text += xml.xml().text();
+      } else if (xml.Starts(e, 2, "si")) {
+        in_item = true;
+        text.clear();
+      } else if (xml.Ends(e, 2) && in_item) {
+        in_item = false;
+        if (entries_.size() == kMaxSharedTexts) {
+          throw Refused{"its part " + part +
+                        " has far more cells or texts than a sheet of "
+                        "stations"};
+        }
+        const size_t start = kept_.size();
+        char bytes[kMaxFieldLength];
+        const CellBytesRead read = CellBytes(text, bytes, kMaxFieldLength);
+        kept_.append(bytes, std::min(read.length, kMaxFieldLength));
+        entries_.push_back({static_cast<uint32_t>(start),
+                            static_cast<uint32_t>(read.length), read.lost});
+      } else if (in_item && e == XmlReader::kStartTag) {
+        std::string_view plain;
+        if (item.Start(xml.depth(), xml.local()) &&
+            xml.xml().PlainElementText(plain)) {
+          text += plain;
+          item.TextRead();
+        }
+      } else if (in_item) {
+        item.End(xml.depth());
+      }
+    }
   }
-  bool Has(size_t index) const { return index < ends_.size(); }
-  std::string_view operator[](size_t index) const {
-    const uint32_t start = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(texts_).substr(start, ends_[index] - start);
+  bool Has(size_t index) const { return index < entries_.size(); }
+  Text operator[](size_t index) const {
+    const Entry& e = entries_[index];
+    return {std::string_view(kept_).substr(
+                e.start, std::min<size_t>(e.length, kMaxFieldLength)),
+            e.length, e.lost};
   }
 
  private:
-  std::string texts_;
-  std::vector<uint32_t> ends_;
+  // Its bytes kept start at `start` of kept_.
+  struct Entry {
+    uint32_t start, length;
+    char32_t lost;
+  };
+  std::string kept_;
+  std::vector<Entry> entries_;
 };
 
 // A number as a spreadsheet program shows it in a cell of the General
 // format: 1200 for "1.2E3", 0.5 for "0.5".
 std::string GeneralFormat(std::string_view value) {
+  // Digits alone, without a leading zero, are shown as they are.
+  if (!value.empty() && value.size() < 16 && (value[0] != '0' || value.size() == 1) &&
+      std::all_of(value.begin(), value.end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::string(value);
+  }
   double number = 0;
   const auto [end, error] =
       std::from_chars(value.data(), value.data() + value.size(), number);
@@ -477,6 +396,41 @@ int ParseNumber(std::string_view text) {
   return text.empty() ? -1 : static_cast<int>(r);
 }
 
+// The kind of the note on a value right of column L.
+constexpr std::string_view kExtraCells = "extra cells";
+
+// One cell as read: its type, and the texts of its <v>, <f> and <is> (only
+// for a cell of columns A to L: of one right of them, only whether there
+// was any).
+enum class CellType {
+  kNumber,  // "n", no type, or one no spreadsheet program writes.
+  kShared,  // "s": a shared text.
+  kInline,  // "inlineStr": a text in the cell.
+  kString,  // "str": the text a formula gave.
+  kBoolean,
+  kError,
+  kDate,  // "d": a date as text.
+};
+
+CellType TypeOf(std::string_view t) {
+  if (t == "s") return CellType::kShared;
+  if (t == "inlineStr") return CellType::kInline;
+  if (t == "str") return CellType::kString;
+  if (t == "b") return CellType::kBoolean;
+  if (t == "e") return CellType::kError;
+  if (t == "d") return CellType::kDate;
+  return CellType::kNumber;
+}
+
+struct Cell {
+  int column = 0;
+  bool read = false;  // A cell of columns A to L, whose texts are kept.
+  CellType type = CellType::kNumber;
+  bool has_value = false, has_formula = false, has_inline = false;
+  std::string value, formula, inline_text;
+  bool value_shown = false, inline_shown = false;  // Either not empty.
+};
+
 // One row of the worksheet as read: its fields (at most kMaxFieldLength
 // bytes of each, kept in the text of the sheet being read, and the length
 // as typed) and its notes.
@@ -489,107 +443,133 @@ struct Row {
 
 class CellReader {
  public:
-  explicit CellReader(const SharedTexts& shared) : shared_(shared) {}
+  CellReader(const SharedTexts& shared, const std::string& sheet)
+      : shared_(shared), sheet_(sheet) {}
 
-  // Reads cell `c` of column `column` into `row`.
-  void Read(const Node* c, int column, Row& row) {
-    const std::string_view type = Attribute(c, "t");
-    const Node* v = Child(c, "v");
-    const Node* f = Child(c, "f");
-    const std::string_view value = v == nullptr ? "" : ValueOf(v);
-    // The text as XML gives it (UTF-8, entities resolved), for a text; the
-    // shown value, ASCII, for the other kinds.
-    std::string_view text;
-    bool string = true;
-    std::string note, kind;
-    text_.clear();
-    if (type == "s") {
-      const int index = ParseNumber(value);
-      if (index >= 0 && shared_.Has(static_cast<size_t>(index))) {
-        text = shared_[static_cast<size_t>(index)];
-      } else if (v != nullptr) {
-        kind = "damaged cell";
-        note = "refers to a shared text that the file does not hold; W "
-               "reads it as empty";
-      }
-    } else if (type == "inlineStr") {
-      if (const Node* is = Child(c, "is")) AppendText(is, text_);
-      text = text_;
-    } else if (type == "str") {
-      text = value;
-    } else if (type == "b") {
-      string = false;
-      text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : value;
-      if (v != nullptr) {
-        kind = "boolean";
-        note = "is the truth value " + std::string(text) +
-               ", not text; W reads it as \"" + std::string(text) + "\"";
-      }
-    } else if (type == "e") {
-      string = false;
-      text = value;
-      if (v != nullptr) {
-        kind = "cell error";
-        note = "shows the error " + std::string(text) +
-               "; W reads it as that text";
-      }
-    } else {
-      // A number ("n", or no type), or a date as text ("d").
-      string = false;
-      text_ = type == "d" ? std::string(value) : GeneralFormat(value);
-      text = text_;
-      if (v != nullptr && column >= kUserIdColumn) {
-        kind = "number";
-        note = (type == "d" ? "is the date " : "is the number ") +
-               std::string(value) + ", not text; W reads it as \"" + text_ +
-               "\" (a spreadsheet program drops the leading zeros of a "
-               "number: format the cell as text and type it again)";
-      }
-    }
-    if (f != nullptr) {
-      kind = "formula";
-      note = "is a formula (" + std::string(ValueOf(f)) +
-             "); W reads the value it last showed";
-    }
-    bytes_.clear();
-    char32_t lost = 0;
-    if (string) {
-      lost = CellBytes(text, bytes_);
-    } else {
-      bytes_ = text;
-    }
+  // Reads `cell` into `row`.
+  void Read(const Cell& c, Row& row) {
+    const int column = c.column;
     if (column >= kFieldsPerLine) {
-      if (!bytes_.empty() && !told_extra_) {
+      // Right of column L: whether it shows anything, and nothing more.
+      bool holds = c.value_shown;
+      if (c.type == CellType::kShared) {
+        const int index = ParseNumber(c.value);
+        holds = index >= 0 && shared_.Has(static_cast<size_t>(index)) &&
+                shared_[static_cast<size_t>(index)].length > 0;
+      } else if (c.type == CellType::kInline) {
+        holds = c.inline_shown;
+      }
+      if (holds && !told_extra_) {
         told_extra_ = true;
-        row.notes.push_back({0, column, "extra cells",
+        row.notes.push_back({0, column, std::string(kExtraCells),
                              "holds a value right of column L; W reads "
                              "only columns A to L"});
       }
       return;
     }
+    // The texts of a row follow each other; a cell given twice would take
+    // more than the row's room, and is no cell a spreadsheet program
+    // writes.
+    if (seen_ & (1u << column)) {
+      throw Refused{"cell " + CellName(column, row.number) + " of " + sheet_ +
+                    " is there twice"};
+    }
+    seen_ |= 1u << column;
+    const std::string_view value = c.value;
+    // The text as XML gives it (UTF-8, entities resolved), for a text; the
+    // shown value, ASCII, for the other kinds; or the shared text, read
+    // once for all the cells that name it.
+    std::string_view text;
+    bool string = true, shared = false;
+    std::string note;
+    const char* kind = "";
+    CellBytesRead read;
+    switch (c.type) {
+      case CellType::kShared: {
+        const int index = ParseNumber(value);
+        if (index >= 0 && shared_.Has(static_cast<size_t>(index))) {
+          const SharedTexts::Text text = shared_[static_cast<size_t>(index)];
+          std::memcpy(end_, text.kept.data(), text.kept.size());
+          read = {text.length, text.lost};
+          shared = true;
+        } else if (c.has_value) {
+          kind = "damaged cell";
+          note = "refers to a shared text that the file does not hold; W "
+                 "reads it as empty";
+        }
+        break;
+      }
+      case CellType::kInline:
+        text = c.inline_text;
+        break;
+      case CellType::kString:
+        text = value;
+        break;
+      case CellType::kBoolean:
+        string = false;
+        text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : value;
+        if (c.has_value) {
+          kind = "boolean";
+          note = "is the truth value " + std::string(text) +
+                 ", not text; W reads it as \"" + std::string(text) + "\"";
+        }
+        break;
+      case CellType::kError:
+        string = false;
+        text = value;
+        if (c.has_value) {
+          kind = "cell error";
+          note = "shows the error " + std::string(text) +
+                 "; W reads it as that text";
+        }
+        break;
+      case CellType::kNumber:
+      case CellType::kDate: {
+        const bool date = c.type == CellType::kDate;
+        string = false;
+        shown_ = date ? std::string(value) : GeneralFormat(value);
+        text = shown_;
+        if (c.has_value && column >= kUserIdColumn) {
+          kind = "number";
+          note = (date ? "is the date " : "is the number ") +
+                 std::string(value) + ", not text; W reads it as \"" + shown_ +
+                 "\" (a spreadsheet program drops the leading zeros of a "
+                 "number: format the cell as text and type it again)";
+        }
+        break;
+      }
+    }
+    if (c.has_formula) {
+      kind = "formula";
+      note = "is a formula (" + c.formula + "); W reads the value it last "
+             "showed";  // Named below, once it is read.
+    }
+    if (string && !shared) {
+      read = CellBytes(text, end_, kMaxFieldLength);
+    } else if (!shared) {
+      read.length = text.size();
+      std::memcpy(end_, text.data(), std::min(text.size(), kMaxFieldLength));
+    }
+    if (c.has_formula) {
+      note += ", " +
+              Quoted(std::string_view(end_, std::min(read.length,
+                                                     kMaxFieldLength)));
+    }
     if (!note.empty()) row.notes.push_back({0, column, kind, note});
-    if (lost != 0) {
+    if (read.lost != 0) {
       char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(lost));
+      std::snprintf(code, sizeof code, "U+%04X",
+                    static_cast<unsigned>(read.lost));
       row.notes.push_back(
           {0, column, "character",
            std::string("holds the character ") + code +
                ", which the station table cannot hold; W stores '?' in "
                "its place"});
     }
-    // The texts of a row follow each other; a cell given twice would take
-    // more than the row's room, and is no cell a spreadsheet program
-    // writes.
-    if (seen_ & (1u << column)) {
-      throw Refused{"cell " + CellName(column, row.number) +
-                    " is there twice"};
-    }
-    seen_ |= 1u << column;
-    const size_t kept = std::min(bytes_.size(), kMaxFieldLength);
-    std::memcpy(end_, bytes_.data(), kept);
-    row.fields[column] = {{end_, kept}, bytes_.size()};
+    const size_t kept = std::min(read.length, kMaxFieldLength);
+    row.fields[column] = {{end_, kept}, read.length};
     end_ += kept;
-    row.has_value = row.has_value || kept > 0;
+    row.has_value = row.has_value || read.length > 0;
   }
 
   // The next cells are of a row whose fields' texts go from `text` on,
@@ -604,10 +584,11 @@ class CellReader {
 
  private:
   const SharedTexts& shared_;
+  const std::string& sheet_;  // "its sheet "Stations"", for a refusal.
   char* end_ = nullptr;
   unsigned seen_ = 0;  // The columns of the row read so far, a bit each.
   bool told_extra_ = false;
-  std::string text_, bytes_;  // Room reused from cell to cell.
+  std::string shown_;  // Room reused from cell to cell.
 };
 
 // Rows read past this many are only counted: a sheet has 513.
@@ -623,6 +604,213 @@ bool NamesColumn(std::string_view header, std::string_view column) {
   return SameIgnoringCase(text, column);
 }
 
+// The worksheet's rows, read from its <sheetData>: the header row, and
+// the rows of the stations with a value in columns A to L.
+class RowsReader {
+ public:
+  RowsReader(const SharedTexts& shared, const std::string& sheet, Sheet& out)
+      : cells_(shared, sheet), sheet_(sheet) {
+    // The fields' texts live in the sheet; only the pages written are used.
+    out.text = std::make_unique_for_overwrite<char[]>(
+        (kMaxRowsKept + 1) * kFieldsPerLine * kMaxFieldLength);
+    next_row_text_ = out.text.get();
+    // The header's after the room of all the rows kept.
+    header_text_ = next_row_text_ + kMaxRowsKept * kFieldsPerLine * kMaxFieldLength;
+    rows_.reserve(kRecordCount + 1);
+  }
+
+  void Read(Part& xml) {
+    xml.Root("worksheet");
+    bool in_data = false, in_row = false, in_cell = false;
+    ItemText item(5);     // The <is> of an inline text, at depth 5.
+    bool in_item = false;
+    std::string* target = nullptr;  // Where the text of a <v> or <f> goes.
+    for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
+      const int depth = xml.depth();
+      if (e == XmlReader::kText) {
+        if (!in_cell || skip_row_) continue;
+        std::string* to = depth == 5 ? target : nullptr;
+        if (in_item && item.Holds(depth)) to = &cell_.inline_text;
+        if (to == nullptr) continue;
+        cell_.value_shown = cell_.value_shown || to == &cell_.value;
+        cell_.inline_shown = cell_.inline_shown || to == &cell_.inline_text;
+        if (cell_.read || (to == &cell_.value && KeepsValue())) {
+          to->append(xml.xml().text());
+        }
+      } else if (e == XmlReader::kStartTag) {
+        const std::string_view local = xml.local();
+        switch (depth) {
+          case 2:
+            in_data = local == "sheetData";
+            break;
+          case 3:
+            in_row = in_data && local == "row";
+            if (in_row) BeginRow(xml);
+            break;
+          case 4:
+            in_cell = in_row && local == "c";
+            if (in_cell) BeginCell(xml);
+            break;
+          case 5:
+            if (!in_cell) break;
+            if (local == "v" && !cell_.has_value) {
+              cell_.has_value = true;
+              // A value is plain text nearly always, read in one go.
+              std::string_view plain;
+              if (xml.xml().PlainElementText(plain)) {
+                cell_.value_shown = !plain.empty();
+                if (KeepsValue()) cell_.value = plain;
+              } else {
+                target = &cell_.value;
+              }
+            } else if (local == "f" && !cell_.has_formula) {
+              cell_.has_formula = true;
+              target = &cell_.formula;
+            } else if (local == "is" && !cell_.has_inline) {
+              cell_.has_inline = in_item = true;
+            }
+            break;
+          default: {
+            std::string_view plain;
+            if (in_item && item.Start(depth, local) && !skip_row_ &&
+                xml.xml().PlainElementText(plain)) {
+              cell_.inline_shown = cell_.inline_shown || !plain.empty();
+              if (cell_.read) cell_.inline_text += plain;
+              item.TextRead();
+            }
+          }
+        }
+      } else {
+        switch (depth) {
+          case 2:
+            in_data = false;
+            break;
+          case 3:
+            if (in_row) EndRow();
+            in_row = false;
+            break;
+          case 4:
+            if (in_cell && !skip_row_) cells_.Read(cell_, row_);
+            in_cell = false;
+            break;
+          case 5:
+            target = nullptr;
+            in_item = false;
+            break;
+          default:
+            if (in_item) item.End(depth);
+        }
+      }
+    }
+  }
+
+  // What was read, once Read() is done.
+  bool has_header() const { return has_header_; }
+  const Row& header() const { return header_; }
+  std::vector<Row>& rows() { return rows_; }
+  bool more() const { return more_; }
+  // Notes of rows without a station.
+  std::vector<CellNote>& stray_notes() { return stray_notes_; }
+
+ private:
+  // Whether the cell's value is kept: the value of a cell right of column
+  // L is only seen, but for the index of a shared text.
+  bool KeepsValue() const {
+    return cell_.read || cell_.type == CellType::kShared;
+  }
+
+  // The attribute of that local name of the last start tag, or "".
+  static std::string_view AttributeOf(Part& xml, std::string_view local) {
+    XmlReader& reader = xml.xml();
+    for (size_t i = 0; i < reader.attribute_count(); ++i) {
+      if (LocalName(reader.attribute_name(i)) == local) {
+        return reader.attribute_value(i);
+      }
+    }
+    return {};
+  }
+
+  void BeginRow(Part& xml) {
+    const std::string_view r = AttributeOf(xml, "r");
+    const int number = r.empty() ? last_row_ + 1 : ParseNumber(r);
+    if (number < 1) throw Refused{"a row of " + sheet_ + " has no number"};
+    last_row_ = number;
+    last_column_ = -1;
+    skip_row_ = rows_.size() == kMaxRowsKept && number != kHeaderRow;
+    more_ = more_ || skip_row_;
+    row_ = Row();
+    row_.number = number;
+    cells_.NewRow(number == kHeaderRow ? header_text_ : next_row_text_);
+  }
+
+  void BeginCell(Part& xml) {
+    std::string_view r, type;
+    XmlReader& reader = xml.xml();
+    for (size_t i = 0; i < reader.attribute_count(); ++i) {
+      const std::string_view local = LocalName(reader.attribute_name(i));
+      if (local == "r") {
+        r = reader.attribute_value(i);
+      } else if (local == "t") {
+        type = reader.attribute_value(i);
+      }
+    }
+    int column = last_column_ + 1, cell_row = row_.number;
+    if (!r.empty() && (!ParseReference(r, column, cell_row) ||
+                       cell_row != row_.number)) {
+      throw Refused{"cell " + std::string(r) + " of " + sheet_ +
+                    " is inside row " + std::to_string(row_.number)};
+    }
+    last_column_ = column;
+    cell_.column = column;
+    cell_.read = column < kFieldsPerLine;
+    cell_.type = TypeOf(type);
+    cell_.has_value = cell_.has_formula = cell_.has_inline = false;
+    cell_.value_shown = cell_.inline_shown = false;
+    cell_.value.clear();
+    cell_.formula.clear();
+    cell_.inline_text.clear();
+  }
+
+  void EndRow() {
+    if (skip_row_) return;
+    if (row_.number == kHeaderRow) {
+      if (has_header_) {
+        throw Refused{"row 1 of " + sheet_ + " is there twice"};
+      }
+      header_ = std::move(row_);
+      has_header_ = true;
+    } else if (row_.has_value) {
+      rows_.push_back(std::move(row_));
+      next_row_text_ = cells_.end();
+    } else {
+      // A value right of column L in a row without a station: told of the
+      // row, in a note of its own, up to as many rows as are kept.
+      for (CellNote& note : row_.notes) {
+        if (note.kind != kExtraCells || stray_notes_.size() == kMaxRowsKept) {
+          continue;
+        }
+        note.text = "cell " + CellName(note.column, row_.number) +
+                    " holds a value right of column L in a row without a "
+                    "station; W reads only columns A to L";
+        note.line = note.column = -1;
+        note.number = row_.number;
+        stray_notes_.push_back(std::move(note));
+      }
+    }
+  }
+
+  CellReader cells_;
+  const std::string& sheet_;
+  char* next_row_text_ = nullptr;  // After the texts of the rows kept.
+  char* header_text_ = nullptr;
+  std::vector<Row> rows_;
+  std::vector<CellNote> stray_notes_;
+  Row header_, row_;
+  Cell cell_;
+  bool has_header_ = false, more_ = false, skip_row_ = false;
+  int last_row_ = 0, last_column_ = -1;
+};
+
 Sheet Read(std::string_view bytes) {
   if (bytes.size() > kMaxWorkbookSize) {
     throw Refused{"it is larger than " +
@@ -630,111 +818,52 @@ Sheet Read(std::string_view bytes) {
                   " MiB, far more than a workbook of 512 stations needs "
                   "(pictures or other sheets in it?): export it again"};
   }
+  if (bytes.substr(0, kCompoundFileSignature.size()) == kCompoundFileSignature) {
+    throw Refused{"it is saved with a password, or in the old .xls format: "
+                  "open it in the spreadsheet program and save it as an "
+                  "Excel workbook (.xlsx) without a password"};
+  }
   Workbook book(bytes);
   // The workbook, from the package's relationships.
   std::string workbook_part = kWorkbookPart;
   for (const Relation& r : Relations(book, "")) {
     if (EndsWith(r.type, "/officeDocument")) workbook_part = r.target;
   }
-  std::string sheet_id;
-  {
-    const Document workbook = book.Part(workbook_part, kMaxSmallPartSize);
-    const Node* sheets =
-        Child(workbook.Root("workbook", workbook_part), "sheets");
-    if (sheets != nullptr) {
-      EachChild(sheets, "sheet", [&sheet_id](const Node* s) {
-        const std::string_view name = Attribute(s, "name");
-        if (sheet_id.empty() || name == kWorkbookSheetName) {
-          sheet_id = Attribute(s, "id");
-        }
-      });
-    }
-  }
+  const SheetEntry entry = StationsSheet(book, workbook_part);
   std::string worksheet_part, shared_part;
   for (const Relation& r : Relations(book, workbook_part)) {
-    if (r.id == sheet_id && EndsWith(r.type, "/worksheet")) {
+    if (r.id == entry.id && EndsWith(r.type, "/worksheet")) {
       worksheet_part = r.target;
     }
     if (EndsWith(r.type, "/sharedStrings")) shared_part = r.target;
   }
   if (worksheet_part.empty()) throw Refused{"it holds no worksheet"};
+  const std::string sheet_name = "its sheet " + Quoted(entry.name);
 
   SharedTexts shared;
   if (!shared_part.empty()) {
-    const Document document = book.Part(shared_part, kMaxPartSize);
-    shared.Read(document.Root("sst", shared_part));
+    Part xml(book.Text(shared_part, kMaxPartSize), shared_part);
+    shared.Read(xml, shared_part);
   }
 
-  // The worksheet: all but its rows parsed whole, which checks it and its
-  // root; then each row alone.
-  std::string worksheet = book.Text(worksheet_part, kMaxPartSize);
-  RowScanner scanner(worksheet, worksheet_part);
-  {
-    const Document outside(scanner.Outside(), worksheet_part);
-    outside.Root("worksheet", worksheet_part);
-  }
-  // The fields' texts live in the sheet; only the pages written are used.
   Sheet sheet;
   sheet.names = kRowNames;
   sheet.lines.resize(kRecordCount);
-  sheet.text = std::make_unique_for_overwrite<char[]>(
-      (kMaxRowsKept + 1) * kFieldsPerLine * kMaxFieldLength);
-  std::vector<Row> rows;
-  rows.reserve(kRecordCount + 1);
-  Row header;
-  bool has_header = false, more = false;
-  CellReader cells(shared);
-  // Where the texts of the next row go: after those of the rows kept; the
-  // header's after the room of them all.
-  char* next_row_text = sheet.text.get();
-  char* const header_text =
-      sheet.text.get() + kMaxRowsKept * kFieldsPerLine * kMaxFieldLength;
-  int last_row = 0;
-  const auto read_row = [&](const Node* row_node) {
-    const std::string_view r = Attribute(row_node, "r");
-    const int number = r.empty() ? last_row + 1 : ParseNumber(r);
-    if (number < 1) throw Refused{"a row of its worksheet has no number"};
-    last_row = number;
-    if (rows.size() == kMaxRowsKept && number != kHeaderRow) {
-      more = true;
-      return;
-    }
-    Row row;
-    row.number = number;
-    cells.NewRow(number == kHeaderRow ? header_text : next_row_text);
-    int last_column = -1;
-    EachChild(row_node, "c", [&](const Node* c) {
-      int column = last_column + 1, cell_row = number;
-      const std::string_view reference = Attribute(c, "r");
-      if (!reference.empty() &&
-          (!ParseReference(reference, column, cell_row) ||
-           cell_row != number)) {
-        throw Refused{"cell " + std::string(reference) + " of row " +
-                      std::to_string(number) + " is not a cell of it"};
-      }
-      last_column = column;
-      cells.Read(c, column, row);
-    });
-    if (number == kHeaderRow) {
-      header = std::move(row);
-      has_header = true;
-    } else if (row.has_value) {
-      rows.push_back(std::move(row));
-      next_row_text = cells.end();
-    }
-  };
-  RowDocument row_document(worksheet_part);
-  for (size_t start, stop; scanner.Next(start, stop);) {
-    const Node* element = row_document.Parse(worksheet, start, stop);
-    if (NameIs(element, "row")) read_row(element);
+  RowsReader reader(shared, sheet_name, sheet);
+  {
+    Part xml(book.Text(worksheet_part, kMaxPartSize), worksheet_part);
+    reader.Read(xml);
   }
-  if (!has_header) {
-    throw Refused{"it has no header row (row 1, naming the columns Port, "
+  if (!reader.has_header()) {
+    throw Refused{sheet_name +
+                  " has no header row (row 1, naming the columns Port, "
                   "Position, UserId ...): export it again"};
   }
+  const Row& header = reader.header();
   for (int column = 0; column < kFieldsPerLine; ++column) {
     if (!NamesColumn(header.fields[column].text, kColumns[column].name)) {
-      throw Refused{"cell " + CellName(column, kHeaderRow) + " holds " +
+      throw Refused{"cell " + CellName(column, kHeaderRow) + " of " +
+                    sheet_name + " holds " +
                     Quoted(header.fields[column].text) + " where the header " +
                     std::string(kColumns[column].name) +
                     " belongs: the columns are not those of a sheet of "
@@ -743,6 +872,7 @@ Sheet Read(std::string_view bytes) {
   }
   // Rows are kept in the order of their numbers, as a spreadsheet program
   // writes them; others are sorted.
+  std::vector<Row>& rows = reader.rows();
   const auto by_number = [](const Row& a, const Row& b) {
     return a.number < b.number;
   };
@@ -751,12 +881,20 @@ Sheet Read(std::string_view bytes) {
   }
   for (size_t i = 1; i < rows.size(); ++i) {
     if (rows[i].number == rows[i - 1].number) {
-      throw Refused{"its row " + std::to_string(rows[i].number) +
-                    " is there twice"};
+      throw Refused{"row " + std::to_string(rows[i].number) + " of " +
+                    sheet_name + " is there twice"};
     }
   }
 
-  sheet.more_lines = more || rows.size() > static_cast<size_t>(kRecordCount);
+  if (entry.hidden) {
+    sheet.notes.push_back({-1, -1, "hidden sheet",
+                           sheet_name + " is hidden; W reads it all the same"});
+  }
+  for (CellNote& note : reader.stray_notes()) {
+    sheet.notes.push_back(std::move(note));
+  }
+  sheet.more_lines =
+      reader.more() || rows.size() > static_cast<size_t>(kRecordCount);
   sheet.line_count =
       static_cast<int>(std::min(rows.size(), static_cast<size_t>(kRecordCount)));
   for (int k = 0; k < sheet.line_count; ++k) {

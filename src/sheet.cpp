@@ -39,6 +39,10 @@ int NumberOf(const Sheet& sheet, int line) {
   return last + line - numbered + 1;
 }
 
+int NumberOf(const Sheet& sheet, const CellNote& note) {
+  return note.line < 0 ? note.number : NumberOf(sheet, note.line);
+}
+
 std::string FieldName(const Sheet& sheet, int line, int column,
                       std::string_view plain_name) {
   if (sheet.names.cell == nullptr) return std::string(plain_name);
@@ -48,7 +52,7 @@ std::string FieldName(const Sheet& sheet, int line, int column,
 }
 
 std::string NoteText(const Sheet& sheet, const CellNote& note) {
-  if (note.column < 0) return note.text;
+  if (note.column < 0 || note.line < 0) return note.text;
   return FieldName(sheet, note.line, note.column,
                    "column " + std::to_string(note.column + 1)) +
          " " + note.text;

@@ -104,11 +104,17 @@ bool InOwnPlace(const SheetLine& line, int index);
 // text: a cell that is not text as typed, a field that the file's format
 // made other than typed.
 struct CellNote {
-  int line;          // The line, counted from 0.
+  // The line, counted from 0; -1 for a place that is no line (a
+  // workbook's row that holds no station, the file as a whole).
+  int line;
   int column;        // Its column, counted from 0; -1 for the line itself.
   std::string kind;  // Notes of one kind are summed up.
-  // What follows the field's name in a message; for a line, all of it.
+  // What follows the field's name in a message; for a line or a place that
+  // is no line, all of it.
   std::string text;
+  // Of a place that is no line: the number its file gives it, or 0 for
+  // the file as a whole.
+  int number = 0;
 };
 
 // How the messages about a sheet name its places, in the words of its
@@ -155,6 +161,10 @@ struct Sheet {
 // The number a person sees of line `line` (from 0) of `sheet`; a line past
 // the last numbered one is numbered on from it.
 int NumberOf(const Sheet& sheet, int line);
+
+// The number of the place a note is about: its line's, or its own (0 for
+// the file as a whole).
+int NumberOf(const Sheet& sheet, const CellNote& note);
 
 // What a message calls a field: `plain_name` ("column 3", "UserId") where
 // the file names no cells; otherwise the column's name and its cell,

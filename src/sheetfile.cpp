@@ -26,7 +26,13 @@ std::string_view SheetKind(std::string_view file_name) {
 ReadResult LoadSheet(const std::string& name, Sheet& sheet, FileProblem* why) {
   if (IsWorkbookName(name)) {
     // A workbook is read whole, but never more of it than one byte past
-    // what a workbook of stations can be, which the reader refuses.
+    // what a workbook of stations can be, which the reader refuses; and
+    // only from a plain file, whose bytes are the workbook's (a pipe's are
+    // what a writer sends, and may never end).
+    if (IsSpecialFile(name)) {
+      if (why != nullptr) *why = FileProblem::kNotAFile;
+      return ReadResult::kCannotOpen;
+    }
     std::string bytes;
     const ReadResult result =
         ReadFilePrefix(name, bytes, kMaxWorkbookSize + 1, why);
@@ -62,17 +68,10 @@ std::unique_ptr<SheetWriter> WriterFor(std::string_view name) {
 
 }  // namespace
 
-bool SaveSheet(const std::string& name, std::string_view db, FileReplacer& out,
-               std::ostream& console) {
+std::string SheetBytes(const std::string& name, std::string_view db,
+                       std::ostream& marks) {
   std::unique_ptr<SheetWriter> writer = WriterFor(name);
-  ExportStations(db, *writer, console);
-  return out.Commit(writer->Finish());
-}
-
-std::string SheetBytes(const std::string& name, std::string_view db) {
-  std::unique_ptr<SheetWriter> writer = WriterFor(name);
-  std::ostream no_marks(nullptr);
-  ExportStations(db, *writer, no_marks);
+  ExportStations(db, *writer, marks);
   return writer->Finish();
 }
 

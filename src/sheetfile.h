@@ -31,15 +31,10 @@ ReadResult LoadSheet(const std::string& name, Sheet& sheet, FileProblem* why);
 void ExportStations(std::string_view db, SheetWriter& writer,
                     std::ostream& console);
 
-// The sheet file `name` of the stations of `db`, in its format, with the
-// progress marks of ExportStations(); committed through `out`. False when
-// it could not be written in full (the file is then unchanged).
-bool SaveSheet(const std::string& name, std::string_view db, FileReplacer& out,
-               std::ostream& console);
-
 // The bytes of the sheet file `name` that an export of `db` writes, in its
-// format, without the marks.
-std::string SheetBytes(const std::string& name, std::string_view db);
+// format, with the progress marks of ExportStations() to `marks`.
+std::string SheetBytes(const std::string& name, std::string_view db,
+                       std::ostream& marks);
 
 // `bytes` read as the sheet file `name` is, in its format.
 Sheet ParseSheet(const std::string& name, std::string_view bytes);

@@ -3,6 +3,7 @@
 #include "workbook.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text.h"
 
@@ -42,7 +43,8 @@ std::string CellName(int column, int row) {
 void AppendCellText(std::string_view bytes, std::string& xml) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char u = static_cast<unsigned char>(bytes[i]);
-    if (u < 0x20 || u == 0x7F || (u == '_' && EscapedAt(bytes.substr(i)) >= 0)) {
+    if ((u < 0x20 && u != '\t' && u != '\n') ||
+        (u == '_' && EscapedAt(bytes.substr(i)) >= 0)) {
       xml += "_x00";
       xml += kHexDigits[u >> 4];
       xml += kHexDigits[u & 15];
@@ -62,17 +64,47 @@ void AppendCellText(std::string_view bytes, std::string& xml) {
   }
 }
 
+bool HasOuterSpace(std::string_view bytes) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  return !bytes.empty() && (space(bytes.front()) || space(bytes.back()));
+}
+
 char32_t CellBytes(std::string_view text, std::string& bytes) {
-  char32_t first_lost = 0;
+  // Each character gives one byte: never more bytes than the text has.
+  const size_t old = bytes.size();
+  bytes.resize(old + text.size());
+  const CellBytesRead read = CellBytes(text, bytes.data() + old, text.size());
+  bytes.resize(old + read.length);
+  return read.lost;
+}
+
+CellBytesRead CellBytes(std::string_view text, char* out, size_t max_bytes) {
+  CellBytesRead read;
   const auto put = [&](char32_t c) {
     if (c > 0xFF) {
-      if (first_lost == 0) first_lost = c;
+      if (read.lost == 0) read.lost = c;
       c = '?';
     }
-    bytes += static_cast<char>(c);
+    if (read.length < max_bytes) out[read.length] = static_cast<char>(c);
+    ++read.length;
   };
   size_t i = 0;
   while (i < text.size()) {
+    // A run of ASCII without '_' is as it stands.
+    size_t end = i;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 &&
+           text[end] != '_') {
+      ++end;
+    }
+    if (end > i) {
+      if (read.length < max_bytes) {
+        std::memcpy(out + read.length, text.data() + i,
+                    std::min(end - i, max_bytes - read.length));
+      }
+      read.length += end - i;
+      i = end;
+      continue;
+    }
     const unsigned char u = static_cast<unsigned char>(text[i]);
     if (u == '_') {
       const long escaped = EscapedAt(text.substr(i));
@@ -109,5 +141,5 @@ char32_t CellBytes(std::string_view text, std::string& bytes) {
     put(c);
     i += extra + 1;
   }
-  return first_lost;
+  return read;
 }

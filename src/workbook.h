@@ -27,12 +27,12 @@ inline constexpr int kLastStationRow = kFirstStationRow + kRecordCount - 1;
 std::string CellName(int column, int row);
 
 // What a workbook is allowed to cost: the file, each part unpacked, and the
-// parsed XML of a part (about this many bytes of nodes). A workbook of 512
-// stations, as any spreadsheet program saves it, needs a fraction of each.
+// texts of its shared-text table. A workbook of 512 stations, as any
+// spreadsheet program saves it, needs a fraction of each.
 inline constexpr size_t kMaxWorkbookSize = 2 * 1024 * 1024;
 inline constexpr size_t kMaxPartSize = 2 * 1024 * 1024;
 inline constexpr size_t kMaxSmallPartSize = 256 * 1024;
-inline constexpr size_t kMaxParsedSize = 5 * 1024 * 1024;
+inline constexpr size_t kMaxSharedTexts = 100000;
 
 // The parts the export writes; a reader finds the worksheet through the
 // relationships, wherever another program put it.
@@ -42,6 +42,7 @@ inline constexpr char kWorkbookPart[] = "xl/workbook.xml";
 inline constexpr char kWorkbookRelationsPart[] = "xl/_rels/workbook.xml.rels";
 inline constexpr char kStylesPart[] = "xl/styles.xml";
 inline constexpr char kWorksheetPart[] = "xl/worksheets/sheet1.xml";
+inline constexpr char kSharedTextsPart[] = "xl/sharedStrings.xml";
 
 // The cell formats of the export's styles part, by index.
 inline constexpr int kTextStyle = 1;    // Text (@), open for editing.
@@ -49,15 +50,30 @@ inline constexpr int kNumberStyle = 2;  // A number, shaded and locked.
 inline constexpr int kHeaderStyle = 3;  // Bold text, locked.
 
 // Appends `bytes` as the text of a cell, escaped for XML: each byte as the
-// character of its number in UTF-8, a control character as _xHHHH_ (and
-// an '_' that would read as the start of one as _x005F_), and '<', '&',
-// '>' as entities.
+// character of its number in UTF-8; a control character that XML cannot
+// hold (all below 0x20 but TAB and LF, so CR too) as _xHHHH_, as
+// spreadsheet programs write it, and an '_' that would read as the start of
+// one as _x005F_; '<', '&', '>' as entities. DEL and the C1 characters are
+// characters XML holds, and every reader reads them alike: they stay as
+// they are.
 void AppendCellText(std::string_view bytes, std::string& xml);
+
+// Whether XML would take `bytes` for white space at either end, which a
+// text keeps only with xml:space="preserve".
+bool HasOuterSpace(std::string_view bytes);
 
 // The bytes of a cell's text as XML gave it (UTF-8, entities resolved):
 // each character of U+0000 to U+00FF as the byte of its number, _xHHHH_
 // decoded. A character above U+00FF (or a byte that is not UTF-8) becomes
 // '?'; the first such character is returned (0 when there is none).
 char32_t CellBytes(std::string_view text, std::string& bytes);
+
+// The same, but only the first `max_bytes` of them, written to `out`: how
+// many there are in all, and the first character lost.
+struct CellBytesRead {
+  size_t length = 0;
+  char32_t lost = 0;
+};
+CellBytesRead CellBytes(std::string_view text, char* out, size_t max_bytes);
 
 #endif  // STATIONEDIT_WORKBOOK_H_

@@ -4,7 +4,9 @@
 
 #include "writeworkbook.h"
 
+#include <charconv>
 #include <cstring>
+#include <functional>
 
 #include "stationrecord.h"
 
@@ -33,6 +35,9 @@ std::string ContentTypes() {
          "<Override PartName=\"/" + kStylesPart +
          "\" ContentType=\"application/vnd.openxmlformats-officedocument."
          "spreadsheetml.styles+xml\"/>"
+         "<Override PartName=\"/" + kSharedTextsPart +
+         "\" ContentType=\"application/vnd.openxmlformats-officedocument."
+         "spreadsheetml.sharedStrings+xml\"/>"
          "</Types>";
 }
 
@@ -153,29 +158,8 @@ std::string Validations() {
   return xml + "</dataValidations>";
 }
 
-// A cell of a text column: its reference ("C14"), style and text. Spaces
-// at either end are kept by xml:space="preserve".
-void AppendTextCell(std::string_view reference, int style,
-                    std::string_view bytes, std::string& xml) {
-  xml += "<c r=\"";
-  xml += reference;
-  xml += "\" s=\"";
-  xml += static_cast<char>('0' + style);
-  if (bytes.empty()) {
-    xml += "\"/>";
-    return;
-  }
-  xml += "\" t=\"inlineStr\"><is><t";
-  if (bytes.front() == ' ' || bytes.back() == ' ') {
-    xml += " xml:space=\"preserve\"";
-  }
-  xml += '>';
-  AppendCellText(bytes, xml);
-  xml += "</t></is></c>";
-}
-
 // What the worksheet holds before its rows: its size, the frozen panes,
-// the columns' formats, and the header row.
+// the columns' formats; the header row's cells are added by the writer.
 std::string WorksheetStart() {
   // Widths in characters: the numbers, UserId, labels, beds, tokens,
   // letters.
@@ -203,12 +187,7 @@ std::string WorksheetStart() {
            std::to_string(kWidths[column]) + "\" style=\"" +
            std::to_string(style) + "\" customWidth=\"1\"/>";
   }
-  xml += "</cols><sheetData><row r=\"1\">";
-  for (int column = 0; column < kFieldsPerLine; ++column) {
-    AppendTextCell(CellName(column, kHeaderRow), kHeaderStyle,
-                   kColumns[column].name, xml);
-  }
-  return xml + "</row>";
+  return xml + "</cols><sheetData>";
 }
 
 // What follows the rows: the protection, the lists and hints, the margins.
@@ -228,25 +207,63 @@ constexpr size_t kPiece = 16 * 1024;
 
 }  // namespace
 
+size_t WorkbookWriter::TextHash::operator()(std::string_view text) const {
+  return std::hash<std::string_view>()(text);
+}
+
 WorkbookWriter::WorkbookWriter() {
   zip_.Add(kContentTypesPart, ContentTypes());
   zip_.Add(kRootRelationsPart, Relationships(Relationship(
                                    "rId1", "officeDocument", kWorkbookPart)));
   zip_.Add(kWorkbookPart, Workbook());
-  const std::string workbook_folder = "xl/";
-  zip_.Add(
-      kWorkbookRelationsPart,
-      Relationships(
-          Relationship(
-              "rId1", "worksheet",
-              std::string_view(kWorksheetPart).substr(workbook_folder.size())) +
-          Relationship(
-              "rId2", "styles",
-              std::string_view(kStylesPart).substr(workbook_folder.size()))));
+  const auto in_folder = [](std::string_view part) {
+    const std::string_view workbook_folder = "xl/";
+    return part.substr(workbook_folder.size());
+  };
+  zip_.Add(kWorkbookRelationsPart,
+           Relationships(
+               Relationship("rId1", "worksheet", in_folder(kWorksheetPart)) +
+               Relationship("rId2", "styles", in_folder(kStylesPart)) +
+               Relationship("rId3", "sharedStrings",
+                            in_folder(kSharedTextsPart))));
   zip_.Add(kStylesPart, Styles());
   zip_.Begin(kWorksheetPart);
   xml_.reserve(2 * kPiece);
-  xml_ = WorksheetStart();
+  xml_ = WorksheetStart() + "<row r=\"1\">";
+  for (int column = 0; column < kFieldsPerLine; ++column) {
+    AddTextCell(CellName(column, kHeaderRow), kHeaderStyle,
+                kColumns[column].name);
+  }
+  xml_ += "</row>";
+}
+
+void WorkbookWriter::AddTextCell(std::string_view reference, int style,
+                                 std::string_view bytes) {
+  xml_ += "<c r=\"";
+  xml_ += reference;
+  xml_ += "\" s=\"";
+  xml_ += static_cast<char>('0' + style);
+  if (bytes.empty()) {
+    xml_ += "\"/>";
+    return;
+  }
+  // The text goes to the shared texts once, however many cells hold it.
+  auto found = shared_.find(bytes);
+  if (found == shared_.end()) {
+    found = shared_.emplace(std::string(bytes), shared_.size()).first;
+    // Spaces at either end are kept by xml:space="preserve".
+    shared_xml_ += HasOuterSpace(bytes) ? "<si><t xml:space=\"preserve\">"
+                                        : "<si><t>";
+    AppendCellText(bytes, shared_xml_);
+    shared_xml_ += "</t></si>";
+  }
+  ++shared_uses_;
+  char index[16];
+  const auto [end, ignored] =
+      std::to_chars(index, index + sizeof index, found->second);
+  xml_ += "\" t=\"s\"><v>";
+  xml_.append(index, end);
+  xml_ += "</v></c>";
 }
 
 void WorkbookWriter::Add(const StationRecord& record) {
@@ -262,7 +279,7 @@ void WorkbookWriter::Add(const StationRecord& record) {
   char field[kMaxFieldSize];
   for (int column = 0; column < kFieldsPerLine; ++column) {
     reference[0] = static_cast<char>('A' + column);
-    const std::string_view text = RenderField(record, column, field);
+    std::string_view text = RenderField(record, column, field);
     if (column < kUserIdColumn) {
       xml_ += "<c r=\"";
       xml_ += cell;
@@ -271,9 +288,14 @@ void WorkbookWriter::Add(const StationRecord& record) {
       xml_ += "\"><v>";
       xml_ += text;
       xml_ += "</v></c>";
-    } else {
-      AppendTextCell(cell, kTextStyle, text, xml_);
+      continue;
     }
+    if (column == kLabel1Column || column == kLabel2Column) {
+      // The import pads a label with NULs: those it ends with need no
+      // writing, and most readers would show them as escapes.
+      while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    }
+    AddTextCell(cell, kTextStyle, text);
   }
   xml_ += "</row>";
   if (xml_.size() >= kPiece) {
@@ -287,5 +309,10 @@ std::string WorkbookWriter::Finish() {
   zip_.Write(xml_);
   xml_.clear();
   zip_.End();
+  zip_.Add(kSharedTextsPart,
+           std::string(kDeclaration) + "<sst xmlns=\"" + kMainNamespace +
+               "\" count=\"" + std::to_string(shared_uses_) +
+               "\" uniqueCount=\"" + std::to_string(shared_.size()) + "\">" +
+               shared_xml_ + "</sst>");
   return zip_.Finish();
 }

@@ -19,6 +19,7 @@ inline constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 inline constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
 inline constexpr uint32_t kEndOfDirectorySignature = 0x06054b50;
 inline constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+inline constexpr uint32_t kDataDescriptorSignature = 0x08074b50;
 
 // Whether `bytes` start as a zip file does: with a part's local header.
 inline bool StartsAsZip(std::string_view bytes) {
@@ -36,11 +37,13 @@ inline constexpr uint16_t kStored = 0;
 inline constexpr uint16_t kDeflated = 8;
 inline constexpr uint16_t kEncryptedFlag = 0x0001;
 inline constexpr uint16_t kStrongEncryptionFlag = 0x0040;
+inline constexpr uint16_t kDataDescriptorFlag = 0x0008;
 inline constexpr uint16_t kUtf8NameFlag = 0x0800;
 // A directory of more parts than this is no workbook of one sheet.
 inline constexpr size_t kMaxZipParts = 1000;
 
-// One part of an archive as the central directory describes it.
+// One part of an archive as the central directory describes it, and where
+// its packed bytes are.
 struct ZipPart {
   std::string name;
   uint16_t method = 0;
@@ -48,16 +51,22 @@ struct ZipPart {
   uint32_t packed_size = 0;
   uint32_t size = 0;
   uint32_t local_offset = 0;
+  size_t data_offset = 0;
+  size_t end_offset = 0;  // Just after its data (and data descriptor).
 };
 
 class ZipReader {
  public:
   // Reads the central directory of `archive`, which must outlive the
-  // reader. False, with problem() saying why, when it is no zip file that
-  // this reader opens.
+  // reader, and checks that the archive has one reading: each part named
+  // once (names compared as a workbook compares them, in any case), each
+  // local header saying what the directory says of its part (name, method,
+  // sizes and CRC, or those after the data where the header leaves them
+  // out), no two parts sharing a byte. False, with problem() saying why,
+  // when it is no zip file that this reader opens.
   bool Open(std::string_view archive);
 
-  // Whether a part of that name exists.
+  // Whether a part of that name exists (in any case of ASCII letters).
   bool Has(std::string_view name) const;
 
   // The bytes of part `name`, inflated and checked against its CRC, into
@@ -67,8 +76,13 @@ class ZipReader {
 
   const std::string& problem() const { return problem_; }
 
+  // The parts, in the order of the directory.
+  const std::vector<ZipPart>& parts() const { return parts_; }
+
  private:
   bool Fail(std::string problem);
+  bool CheckLocalHeader(ZipPart& part);
+  const ZipPart* Find(std::string_view name) const;
   std::string_view archive_;
   std::vector<ZipPart> parts_;
   std::string problem_;

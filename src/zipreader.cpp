@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "zip.h"
 
@@ -16,6 +17,26 @@ uint16_t Get16(std::string_view bytes, size_t at) {
 
 uint32_t Get32(std::string_view bytes, size_t at) {
   return Get16(bytes, at) | static_cast<uint32_t>(Get16(bytes, at + 2)) << 16;
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether two part names are the same to a workbook's reader, which finds
+// a part whatever the case of its ASCII letters.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool NameBefore(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](char x, char y) { return Lower(x) < Lower(y); });
 }
 
 std::string Size(size_t bytes) {
@@ -48,11 +69,28 @@ bool ZipReader::Open(std::string_view archive) {
       archive.size() > kEndOfDirectorySize + 0xFFFF
           ? archive.size() - kEndOfDirectorySize - 0xFFFF
           : 0;
-  while (Get32(archive, end) != kEndOfDirectorySignature) {
+  // The end record's comment reaches the end of the file: a signature
+  // inside a comment is no second end record.
+  while (Get32(archive, end) != kEndOfDirectorySignature ||
+         size_t{Get16(archive, end + 20)} !=
+             archive.size() - end - kEndOfDirectorySize) {
     if (end == lowest) {
       return Fail("the zip file is damaged: its directory is missing");
     }
     --end;
+  }
+  // And only one record does: a second one, in the comment of the first,
+  // would be another reading of the file.
+  for (const char* p = archive.data() + lowest;
+       (p = static_cast<const char*>(
+            std::memchr(p, 'P', archive.data() + end - p))) != nullptr;
+       ++p) {
+    const size_t other = static_cast<size_t>(p - archive.data());
+    if (Get32(archive, other) == kEndOfDirectorySignature &&
+        size_t{Get16(archive, other + 20)} ==
+            archive.size() - other - kEndOfDirectorySize) {
+      return Fail("the zip file is damaged: it has two end records");
+    }
   }
   const uint16_t disk = Get16(archive, end + 4);
   const uint16_t directory_disk = Get16(archive, end + 6);
@@ -111,21 +149,117 @@ bool ZipReader::Open(std::string_view archive) {
     parts_.push_back(std::move(part));
     at += record_size;
   }
+  for (ZipPart& part : parts_) {
+    if (!CheckLocalHeader(part)) return false;
+  }
+  // Each part once; then no part where another is (nor in the directory).
+  std::vector<const ZipPart*> order;
+  for (const ZipPart& part : parts_) order.push_back(&part);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const ZipPart* a, const ZipPart* b) {
+                     return NameBefore(a->name, b->name);
+                   });
+  for (size_t i = 1; i < order.size(); ++i) {
+    if (SameName(order[i - 1]->name, order[i]->name)) {
+      return Fail("the zip file is damaged: it holds two parts named " +
+                  order[i]->name);
+    }
+  }
+  std::sort(order.begin(), order.end(), [](const ZipPart* a, const ZipPart* b) {
+    return a->local_offset < b->local_offset;
+  });
+  for (size_t i = 0; i < order.size(); ++i) {
+    const ZipPart& part = *order[i];
+    if (i + 1 < order.size() && part.end_offset > order[i + 1]->local_offset) {
+      return Fail("the zip file is damaged: its parts " + part.name + " and " +
+                  order[i + 1]->name + " overlap");
+    }
+    if (part.local_offset < directory_end && part.end_offset > directory_offset) {
+      return Fail("the zip file is damaged: its part " + part.name +
+                  " overlaps its directory");
+    }
+  }
   return true;
 }
 
+bool ZipReader::CheckLocalHeader(ZipPart& part) {
+  const std::string quoted = "its part " + part.name;
+  const size_t at = part.local_offset;
+  if (at > archive_.size() || archive_.size() - at < kLocalHeaderSize ||
+      Get32(archive_, at) != kLocalHeaderSignature) {
+    return Fail(quoted + " is damaged: its header is missing");
+  }
+  const uint16_t flags = Get16(archive_, at + 6);
+  if (flags & (kEncryptedFlag | kStrongEncryptionFlag)) {
+    return Fail("it is encrypted (saved with a password): save it again "
+                "without one");
+  }
+  const size_t name_size = Get16(archive_, at + 26);
+  const size_t data = at + kLocalHeaderSize + name_size + Get16(archive_, at + 28);
+  if (data > archive_.size() ||
+      archive_.substr(at + kLocalHeaderSize, name_size) != part.name) {
+    return Fail(quoted + " is damaged: its header gives another name");
+  }
+  if (Get16(archive_, at + 8) != part.method) {
+    return Fail(quoted + " is damaged: its header gives another method");
+  }
+  // The CRC and sizes, where the header has them; a header that leaves them
+  // to the record after the data has zeros in their place.
+  const bool later = (flags & kDataDescriptorFlag) != 0;
+  const uint32_t crc = Get32(archive_, at + 14);
+  const uint32_t packed = Get32(archive_, at + 18);
+  const uint32_t size = Get32(archive_, at + 22);
+  const auto agrees = [later](uint32_t local, uint32_t central) {
+    return local == central || (later && local == 0);
+  };
+  if (!agrees(crc, part.crc)) {
+    return Fail(quoted + " is damaged: its header gives another CRC");
+  }
+  if (!agrees(packed, part.packed_size) || !agrees(size, part.size)) {
+    return Fail(quoted + " is damaged: its header gives other sizes");
+  }
+  if (archive_.size() - data < part.packed_size) {
+    return Fail(quoted + " is damaged: it ends too soon");
+  }
+  part.data_offset = data;
+  part.end_offset = data + part.packed_size;
+  if (later) {
+    // CRC, packed and unpacked size, after a signature or not.
+    size_t record = part.end_offset;
+    if (archive_.size() - record >= 16 &&
+        Get32(archive_, record) == kDataDescriptorSignature &&
+        Get32(archive_, record + 4) == part.crc) {
+      record += 4;
+    }
+    if (archive_.size() - record < 12 ||
+        Get32(archive_, record) != part.crc ||
+        Get32(archive_, record + 4) != part.packed_size ||
+        Get32(archive_, record + 8) != part.size) {
+      return Fail(quoted + " is damaged: the sizes and CRC after it are not "
+                           "those of the directory");
+    }
+    part.end_offset = record + 12;
+  }
+  return true;
+}
+
+const ZipPart* ZipReader::Find(std::string_view name) const {
+  const auto part =
+      std::find_if(parts_.begin(), parts_.end(),
+                   [name](const ZipPart& p) { return SameName(p.name, name); });
+  return part == parts_.end() ? nullptr : &*part;
+}
+
 bool ZipReader::Has(std::string_view name) const {
-  return std::any_of(parts_.begin(), parts_.end(),
-                     [name](const ZipPart& p) { return p.name == name; });
+  return Find(name) != nullptr;
 }
 
 bool ZipReader::Extract(std::string_view name, size_t max_size,
                         std::string& out) {
   out.clear();
-  const auto part = std::find_if(parts_.begin(), parts_.end(),
-                                 [name](const ZipPart& p) { return p.name == name; });
+  const ZipPart* const part = Find(name);
   const std::string quoted = "its part " + std::string(name);
-  if (part == parts_.end()) return Fail(quoted + " is missing");
+  if (part == nullptr) return Fail(quoted + " is missing");
   if (part->method != kStored && part->method != kDeflated) {
     return Fail(quoted + " is packed in a way that spreadsheets do not use");
   }
@@ -134,23 +268,8 @@ bool ZipReader::Extract(std::string_view name, size_t max_size,
                 " bytes, more than the " + Size(max_size) +
                 " a sheet of stations can need");
   }
-  // The local header repeats the name; its sizes may be left to a data
-  // descriptor, so the directory's are the ones that count.
-  const size_t at = part->local_offset;
-  if (at > archive_.size() || archive_.size() - at < kLocalHeaderSize ||
-      Get32(archive_, at) != kLocalHeaderSignature) {
-    return Fail(quoted + " is damaged: its header is missing");
-  }
-  if (Get16(archive_, at + 6) & (kEncryptedFlag | kStrongEncryptionFlag)) {
-    return Fail("it is encrypted (saved with a password): save it again "
-                "without one");
-  }
-  const size_t data = at + kLocalHeaderSize + Get16(archive_, at + 26) +
-                      Get16(archive_, at + 28);
-  if (data > archive_.size() || archive_.size() - data < part->packed_size) {
-    return Fail(quoted + " is damaged: it ends too soon");
-  }
-  const std::string_view packed = archive_.substr(data, part->packed_size);
+  const std::string_view packed =
+      archive_.substr(part->data_offset, part->packed_size);
   if (part->method == kStored) {
     if (part->packed_size != part->size) {
       return Fail(quoted + " is damaged: its sizes differ");

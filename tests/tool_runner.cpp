@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -93,10 +94,15 @@ std::vector<std::string> ToolCommand(
   return command;
 }
 
-bool ToolIsWindows() {
-  const std::string tool = ToolCommand().back();
-  return tool.size() > 4 && tool.substr(tool.size() - 4) == ".exe";
+namespace {
+
+bool IsWindowsProgram(const std::string& file) {
+  return file.size() > 4 && file.substr(file.size() - 4) == ".exe";
 }
+
+}  // namespace
+
+bool ToolIsWindows() { return IsWindowsProgram(ToolCommand().back()); }
 
 std::string NativePath(const std::string& path) {
   if (!ToolIsWindows()) return path;
@@ -108,9 +114,27 @@ std::string NativePath(const std::string& path) {
 Exec::Exec(std::vector<std::string> command) : words_(std::move(command)) {
   for (std::string& word : words_) argv_.push_back(word.data());
   argv_.push_back(nullptr);
+  fixed_addresses_ =
+      ToolIsWindows() && (words_.front() == ToolCommand().front() ||
+                          IsWindowsProgram(words_.front()));
 }
 
-void Exec::Run() const { execvp(argv_[0], argv_.data()); }
+void Exec::Run() const {
+  // Debian's Wine runs here without its preloader, so nothing holds the
+  // Windows part of the address space before the C library's heap is
+  // placed, where Linux puts a program's heap: anywhere in the gigabyte
+  // above the loader. 48 MiB above it lies 0x7FFE0000, the page Windows
+  // gives every process for the data it shares with the system. In about
+  // one start of 5,000 the heap (132 KiB by then) reaches into that page's
+  // 64 KiB, and Wine ends with status 1 before the program runs, saying
+  // "failed to map the shared user data" only where its err channel is on.
+  // With the addresses fixed, as `setarch -R` fixes them, the heap follows
+  // the loader directly.
+  if (fixed_addresses_) {
+    personality(personality(0xffffffff) | ADDR_NO_RANDOMIZE);
+  }
+  execvp(argv_[0], argv_.data());
+}
 
 WindowsHolder::WindowsHolder(const std::string& path, Mode mode) {
   std::vector<std::string> command = ToolCommand();

@@ -85,7 +85,9 @@ inline constexpr char kNoFileSizeLimit[] =
 std::string NativePath(const std::string& path);
 
 // A command line made before fork(): the child of a process with threads
-// may not allocate memory.
+// may not allocate memory. A Windows program (through the tool's launcher,
+// Wine) starts with the addresses of its process fixed, so that Wine's own
+// start cannot fail by the chance of where Linux puts the loader's heap.
 class Exec {
  public:
   explicit Exec(std::vector<std::string> command);
@@ -97,6 +99,7 @@ class Exec {
  private:
   std::vector<std::string> words_;
   std::vector<char*> argv_;
+  bool fixed_addresses_ = false;
 };
 
 // A program of the Windows build's that stands in for another program,

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
-
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,6 +216,35 @@ TEST(WorkbookToolTest, ForeignOrHostileFilesStopWithTheirCause) {
   }
 }
 
+TEST(WorkbookToolTest, WorkbookThatIsAPipeOrADeviceIsNotRead) {
+  // A FIFO and a device node are no files Windows has in a folder.
+  if (ToolIsWindows()) GTEST_SKIP() << "no FIFO or device in a Windows folder";
+  for (const bool fifo : {true, false}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", "old");
+    const std::string workbook = dir.PathOf("STATIONS.xlsx");
+    if (fifo) {
+      ASSERT_EQ(mkfifo(workbook.c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(symlink("/dev/zero", workbook.c_str()), 0);
+    }
+    ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+    EXPECT_EQ(run.out,
+              "STATIONS.xlsx: error: could not read STATIONS.xlsx file: "
+              "STATIONS.xlsx is not a plain file (a device, a pipe or a loop "
+              "of links): move it away, then try again.\n"
+              "STATIONS.xlsx: 1 error, 0 warnings\n")
+        << fifo;
+    EXPECT_EQ(run.exit_code, 2) << fifo;
+    run = Command(dir, {"import", "STATIONS.xlsx"});
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "ERROR could not read STATIONS.xlsx file!")
+        << fifo;
+    EXPECT_EQ(run.exit_code, 1) << fifo;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), "old") << fifo;
+  }
+}
+
 TEST(WorkbookToolTest, WorkbookTooLargeIsNotReadAtAll) {
   ScratchDir dir;
   dir.Write("STATIONS.xlsx", "PK\x03\x04" + std::string(3 << 20, 'x'));
@@ -241,6 +274,124 @@ TEST(WorkbookToolTest, ExportMeetsTheSameNeighboursAsTheCsvExport) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
             "ERROR could not read STATIONS.xlsx file!");
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+}
+
+// Runs `command`; its standard output and its exit status (-1 when it was
+// not started or did not exit).
+std::string Output(const std::vector<std::string>& command, int& status) {
+  const Exec exec(command);
+  int out[2];
+  status = -1;
+  if (pipe(out) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    exec.Run();
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  if (WIFEXITED(wait_status)) status = WEXITSTATUS(wait_status);
+  return text;
+}
+
+// A database whose texts hold what real installations hold and other
+// programs have shown otherwise: labels padded with NULs (as every label of
+// ValidDatabase() is), DEL, a C1 character, Latin-1 letters, XML's own
+// characters, spaces at either end, a TAB. (Not a control character but
+// TAB and LF, nor a text that reads as an _xHHHH_ escape: XML cannot hold
+// the one, and Excel would decode the other, so both are escaped, and
+// xlsx2csv shows escapes as they are written.)
+std::string DatabaseOfOddTexts() {
+  std::string db = ValidDatabase();
+  const auto set = [&db](int index, size_t offset, std::string_view text) {
+    char* field = db.data() + size_t{kRecordSize} * index + offset;
+    std::memset(field, 0, kLabelSize);
+    std::memcpy(field, text.data(), text.size());
+  };
+  const size_t label1 = offsetof(StationRecord, Label1);
+  const size_t label2 = offsetof(StationRecord, Label2);
+  set(0, label1, "DEL\x7F NEL\x85");
+  set(0, label2, "Z\xFCrich \xC6\xF8\xE5");
+  set(1, label1, "A & <B> \"q\" 'a'");
+  set(1, label2, "  LEADING");
+  set(2, label1, "TRAILING   ");
+  set(2, label2, "TAB\tIN");
+  set(3, label2, "\xA0NBSP\xA0");
+  return db;
+}
+
+// Other programs read in the export what the CSV export holds: openpyxl,
+// LibreOffice and Debian's xlsx2csv, each a reader of its own.
+TEST(WorkbookToolTest, OtherProgramsReadTheTextsOfTheCsvSheet) {
+  if (ToolIsWindows()) GTEST_SKIP() << "the other programs are Linux's";
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", DatabaseOfOddTexts());
+  ASSERT_EQ(Command(dir, {"export", "STATIONS.xlsx"}).exit_code, 0);
+  ASSERT_EQ(Command(dir, {"export", "STATIONS.csv"}).exit_code, 0);
+  const std::string script =
+      std::string(STATIONEDIT_SOURCE_DIR) + "/tests/other_readers.py";
+  struct Reader {
+    const char* name;
+    const char* check;  // A shell command that succeeds where it is.
+    const char* package;
+  };
+  int checked = 0;
+  for (const Reader& reader :
+       {Reader{"openpyxl", "/usr/bin/python3 -c 'import openpyxl'",
+               "python3-openpyxl"},
+        Reader{"libreoffice", "command -v soffice", "libreoffice-calc-nogui"},
+        Reader{"xlsx2csv", "command -v xlsx2csv", "xlsx2csv"}}) {
+    if (std::system((std::string(reader.check) + " >/dev/null 2>&1").c_str()) !=
+        0) {
+      std::printf("%s is not installed (Debian package %s): not compared\n",
+                  reader.name, reader.package);
+      continue;
+    }
+    int status = 0;
+    const std::string differences =
+        Output({"/usr/bin/python3", script, reader.name,
+                dir.PathOf("STATIONS.xlsx"), dir.PathOf("STATIONS.csv"),
+                dir.PathOf(std::string("scratch-") + reader.name)},
+               status);
+    EXPECT_EQ(differences, "") << reader.name;
+    EXPECT_EQ(status, 0) << reader.name;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "none of the other programs is installed";
+}
+
+// check's promise on workbooks saved by openpyxl after a cell is retyped
+// (tests/openpyxl_promise.py): check exits 0 exactly when the import stores
+// the text typed.
+TEST(WorkbookToolTest, CheckIsCleanExactlyWhenWStoresWhatOpenpyxlSaved) {
+  if (ToolIsWindows()) GTEST_SKIP() << "openpyxl is Linux's";
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "openpyxl is not installed for /usr/bin/python3 (Debian "
+                    "package python3-openpyxl)";
+  }
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+  int status = 0;
+  const std::string out = Output(
+      {"/usr/bin/python3",
+       std::string(STATIONEDIT_SOURCE_DIR) + "/tests/openpyxl_promise.py",
+       ToolCommand().front(), dir.path()},
+      status);
+  const std::string summary = out.substr(out.rfind('\n', out.size() - 2) + 1);
+  EXPECT_NE(summary.find("cells retyped by openpyxl"), std::string::npos)
+      << out;
+  EXPECT_EQ(summary.substr(summary.rfind(',')), ", 0 surprises\n") << out;
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

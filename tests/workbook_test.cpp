@@ -7,17 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "csvreader.h"
 #include "findings.h"
+#include "placement.h"
+#include "useridcheck.h"
 #include "fixtures.h"
 #include "readstationsdb.h"
 #include "readworkbook.h"
 #include "writestationsdb.h"
 #include "writeworkbook.h"
+#include "zip.h"
 
 namespace {
 
@@ -54,6 +59,41 @@ std::vector<std::string> FieldsOf(const Sheet& sheet) {
   return fields;
 }
 
+// The export of ValidDatabase() with its part `name` changed by `patch`
+// and zipped again, parts in the same order.
+std::string PatchedExport(const std::string& name,
+                          const std::function<void(std::string&)>& patch) {
+  static const std::string exported = WorkbookOf(ValidDatabase());
+  ZipReader zip;
+  EXPECT_TRUE(zip.Open(exported));
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (const ZipPart& part : zip.parts()) {
+    std::string bytes;
+    EXPECT_TRUE(zip.Extract(part.name, kMaxPartSize, bytes));
+    if (part.name == name) patch(bytes);
+    parts.push_back({part.name, bytes});
+  }
+  return ZipOf(parts);
+}
+
+// The export with cell `reference` as `cell` in the worksheet's XML.
+std::string ExportWithCell(const std::string& reference,
+                           const std::string& cell) {
+  return PatchedExport(kWorksheetPart, [&](std::string& xml) {
+    const size_t start = xml.find("<c r=\"" + reference + "\"");
+    const size_t tag_end = xml.find('>', start);
+    const size_t end = xml[tag_end - 1] == '/' ? tag_end + 1
+                                               : xml.find("</c>", start) + 4;
+    xml.replace(start, end - start, cell);
+  });
+}
+
+// An inline text cell of row 2 holding `inside` as the inside of its <is>.
+std::string InlineCell(const std::string& reference, const std::string& inside) {
+  return "<c r=\"" + reference + "\" s=\"1\" t=\"inlineStr\"><is>" + inside +
+         "</is></c>";
+}
+
 TEST(WorkbookTest, NamesOfCells) {
   EXPECT_EQ(CellName(0, 1), "A1");
   EXPECT_EQ(CellName(11, 513), "L513");
@@ -68,11 +108,16 @@ TEST(WorkbookTest, CellTextKeepsEveryByte) {
   all += "_x0041_ _x00_ _";
   std::string xml;
   AppendCellText(all, xml);
-  // Controls are escaped, the rest is UTF-8 that XML can hold.
+  // Controls XML cannot hold are escaped, CR too; TAB, LF, DEL and the rest
+  // are UTF-8 that XML holds.
   EXPECT_NE(xml.find("_x0000__x0001_"), std::string::npos);
+  EXPECT_NE(xml.find("_x0008_\t\n_x000B__x000C__x000D_"), std::string::npos);
   EXPECT_NE(xml.find("&lt;=&gt;"), std::string::npos);
+  EXPECT_NE(xml.find("~\x7F\xC2\x80\xC2\x81"), std::string::npos);
   EXPECT_NE(xml.find("_x005F_x0041_"), std::string::npos);
-  for (char c : xml) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+  for (char c : xml) {
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n');
+  }
   // The XML parser resolves the entities; the cell's bytes are the rest.
   std::string text = xml;
   for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"},
@@ -115,7 +160,17 @@ TEST(WorkbookTest, ExportReadsBackAsTheCsvExportDoes) {
   EXPECT_TRUE(sheet.notes.empty());
   EXPECT_EQ(sheet.numbers.front(), 2);
   EXPECT_EQ(sheet.numbers.back(), 513);
-  EXPECT_EQ(FieldsOf(sheet), FieldsOf(ReadCsv(CsvOf(db))));
+  // But that a label's NULs at its end are not written: the import pads a
+  // label with them.
+  std::vector<std::string> csv_fields = FieldsOf(ReadCsv(CsvOf(db)));
+  for (size_t i = 0; i < csv_fields.size(); ++i) {
+    const size_t column = i % kFieldsPerLine;
+    if (column == kLabel1Column || column == kLabel2Column) {
+      std::string& label = csv_fields[i];
+      while (!label.empty() && label.back() == '\0') label.pop_back();
+    }
+  }
+  EXPECT_EQ(FieldsOf(sheet), csv_fields);
   EXPECT_EQ(Imported(sheet), db);
 }
 
@@ -190,6 +245,9 @@ TEST(WorkbookTest, ReadsWhatSpreadsheetProgramsSave) {
   EXPECT_EQ(sheet.notes[0].kind, "formula");
   EXPECT_EQ(FieldName(sheet, sheet.notes[0].line, sheet.notes[0].column, ""),
             "OnLine (H2)");
+  // The note names the value that W reads.
+  EXPECT_EQ(sheet.notes[0].text.substr(sheet.notes[0].text.rfind(", ")),
+            ", \"online\"");
 }
 
 TEST(WorkbookTest, RowsAreFoundAmongCommentsAndQuotedBrackets) {
@@ -263,27 +321,33 @@ TEST(WorkbookTest, FilesNoSpreadsheetProgramSavesAreRefused) {
        WorkbookWith(rows, "<!DOCTYPE lol [<!ENTITY a \"aaaa\">]><si/>"),
        "its part xl/texts.xml declares a DOCTYPE or entities"},
       {"malformed", WorkbookWith(rows + "<row r=\"600\"><c></row>"),
-       "its part xl/worksheets/stations.xml is not well-formed XML"},
+       "its part xl/worksheets/stations.xml is not well-formed XML (line 2: "
+       "the end tag </row> where </c> belongs)"},
       {"closing tag", WorkbookWith(rows + "<row r=\"600\"></col>"),
-       "its part xl/worksheets/stations.xml is not well-formed XML"},
+       "its part xl/worksheets/stations.xml is not well-formed XML (line 2: "
+       "the end tag </col> where </row> belongs)"},
       {"no header", WorkbookWith(rows.substr(rows.find("<row r=\"2\""))),
-       "it has no header row"},
+       "its sheet \"Stations\" has no header row"},
       {"other header",
        WorkbookWith("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Port"
                     "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>UserId"
                     "</t></is></c></row>"),
-       "cell B1 holds \"UserId\" where the header Position belongs"},
+       "cell B1 of its sheet \"Stations\" holds \"UserId\" where the header "
+       "Position belongs"},
       {"row twice", WorkbookWith(rows + StationRowXml(2, "1,0,ZZZZ")),
-       "its row 2 is there twice"},
+       "row 2 of its sheet \"Stations\" is there twice"},
+      {"header row twice", WorkbookWith(rows + HeaderRowXml()),
+       "row 1 of its sheet \"Stations\" is there twice"},
       {"cell twice",
        WorkbookWith(rows + "<row r=\"600\"><c r=\"C600\"/><c r=\"C600\"/>"
                            "</row>"),
-       "cell C600 is there twice"},
+       "cell C600 of its sheet \"Stations\" is there twice"},
       {"row not closed", WorkbookWith(rows + "<row r=\"600\"><c r=\"C600\"/>"),
-       "its part xl/worksheets/stations.xml is not well-formed XML"},
+       "its part xl/worksheets/stations.xml is not well-formed XML (line 2: "
+       "the end tag </sheetData> where </row> belongs)"},
       {"cell of another row",
        WorkbookWith(rows + "<row r=\"600\"><c r=\"A601\"><v>1</v></c></row>"),
-       "cell A601 of row 600 is not a cell of it"},
+       "cell A601 of its sheet \"Stations\" is inside row 600"},
       {"shared texts past the budget", WorkbookWith(rows, many_texts),
        "its part xl/texts.xml has far more cells or texts"},
   };
@@ -299,6 +363,457 @@ TEST(WorkbookTest, FilesNoSpreadsheetProgramSavesAreRefused) {
     EXPECT_TRUE(findings[0].error);
     EXPECT_EQ(findings[0].line, 0);
   }
+}
+
+// Each a cell of the export's worksheet as a spreadsheet program (or a
+// person with an editor) may write it: the text XML says it holds is the
+// field read, the label the import stores, and check has nothing to say.
+TEST(WorkbookTest, PatchedExportReadsEveryTextAsXmlSays) {
+  struct Case {
+    const char* what;
+    std::string reference;  // The cell of row 2.
+    std::string inside;     // The inside of its <is>.
+    std::string field;      // Its field as read.
+  };
+  const std::string spaces(16, ' ');
+  const Case cases[] = {
+      {"16 spaces as LibreOffice saves them", "D2",
+       "<t xml:space=\"preserve\">" + spaces + "</t>", spaces},
+      {"3 spaces", "D2", "<t xml:space=\"preserve\">   </t>", "   "},
+      {"spaces without xml:space", "D2", "<t>  </t>", "  "},
+      {"a run of spaces before a run of text", "D2",
+       "<r><t xml:space=\"preserve\">  </t></r><r><t>WARD</t></r>", "  WARD"},
+      {"CDATA", "D2", "<t><![CDATA[WARD 7]]></t>", "WARD 7"},
+      {"CDATA of a UserId", "C2", "<t><![CDATA[0042]]></t>", "0042"},
+      {"text around CDATA", "D2", "<t>W<![CDATA[AR]]>D &amp; <![CDATA[<7>]]></t>",
+       "WARD & <7>"},
+      {"a comment inside", "D2", "<t>WARD<!-- --> 7</t>", "WARD 7"},
+      {"a processing instruction inside", "D2", "<t>WARD<?x y?> 7</t>",
+       "WARD 7"},
+      {"CR LF as written", "D2", "<t>A\r\nB</t>", "A\nB"},
+      {"a lone CR as written", "D2", "<t>A\rB</t>", "A\nB"},
+      {"a CR by reference", "D2", "<t>A&#13;B</t>", "A\rB"},
+      {"a CR as an escape", "D2", "<t>A_x000D_B</t>", "A\rB"},
+      {"character references", "D2", "<t>&#87;&#x41;RD &#xFC;</t>",
+       "WARD \xFC"},
+      {"entities", "D2", "<t>&lt;A&amp;B&gt; &quot;&apos;</t>", "<A&B> \"'"},
+      {"DEL and a C1 character as they are", "D2", "<t>A\x7F\xC2\x85</t>",
+       "A\x7F\x85"},
+  };
+  for (const Case& c : cases) {
+    const Sheet sheet = ReadWorkbook(ExportWithCell(c.reference,
+                                                    InlineCell(c.reference, c.inside)));
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    const int column = c.reference[0] - 'A';
+    EXPECT_EQ(sheet.lines[0].fields[column].text, c.field) << c.what;
+    EXPECT_TRUE(sheet.notes.empty()) << c.what;
+    const std::string db = Imported(sheet);
+    if (column == kLabel1Column) {
+      std::string label = c.field;
+      label.resize(kLabelSize, '\0');
+      EXPECT_EQ(db.substr(10, kLabelSize), label) << c.what;
+    }
+  }
+}
+
+// What is not well-formed XML, or no workbook a spreadsheet program
+// writes, in the export's worksheet or its zip: the exact refusal.
+TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
+  const auto cell = [](const std::string& inside) {
+    return ExportWithCell("D2", InlineCell("D2", inside));
+  };
+  const auto worksheet = [](const std::function<void(std::string&)>& patch) {
+    return PatchedExport(kWorksheetPart, patch);
+  };
+  const std::string part = "its part xl/worksheets/sheet1.xml ";
+  const std::string malformed = part + "is not well-formed XML (line 2: ";
+  std::string nested = "<c r=\"D2\">";
+  for (int i = 0; i < 50000; ++i) nested += "<x>";
+  for (int i = 0; i < 50000; ++i) nested += "</x>";
+  nested += "</c>";
+  // The first part's local header as the zip holds it: its name at 30.
+  const std::string exported = WorkbookOf(ValidDatabase());
+  std::string renamed = exported;
+  renamed[kLocalHeaderSize] = '{';
+  std::vector<std::pair<std::string, std::string>> twice;
+  {
+    ZipReader zip;
+    ASSERT_TRUE(zip.Open(exported));
+    for (const ZipPart& p : zip.parts()) {
+      std::string bytes;
+      ASSERT_TRUE(zip.Extract(p.name, kMaxPartSize, bytes));
+      twice.push_back({p.name, bytes});
+    }
+    twice.push_back({kWorksheetPart, "<worksheet/>"});
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"a bare '&'", cell("<t>A & B</t>"),
+       malformed + "an '&' that begins no entity or character reference)"},
+      {"an entity XML does not define", cell("<t>A&nbsp;B</t>"),
+       malformed + "the entity &nbsp;, which XML does not define)"},
+      {"a reference to NUL", cell("<t>&#0;</t>"),
+       malformed +
+           "a reference to the character U+0000, which XML does not allow)"},
+      {"a raw control character", cell("<t>A\x01</t>"),
+       malformed + "the character U+0001, which XML does not allow)"},
+      {"Latin-1 where UTF-8 belongs", cell("<t>Z\xFCrich</t>"),
+       malformed + "the byte 0xFC, which is not UTF-8)"},
+      {"'<' in an attribute", ExportWithCell("D2", "<c r=\"D2\" s=\"<\"/>"),
+       malformed + "a '<' in the value of the attribute s)"},
+      {"crossed tags", cell("<t>A</is></t>"),
+       malformed + "the end tag </is> where </t> belongs)"},
+      {"50,000 elements nested in a cell", ExportWithCell("D2", nested),
+       part + "holds far more than a spreadsheet program writes (line 2: "
+              "elements nested more than 100 deep)"},
+      {"100,000 elements never closed",
+       worksheet([](std::string& xml) {
+         std::string open;
+         for (int i = 0; i < 100000; ++i) open += "<a>";
+         xml.insert(xml.find("<sheetViews>"), open);
+       }),
+       part + "holds far more than a spreadsheet program writes (line 2: "
+              "elements nested more than 100 deep)"},
+      {"a DOCTYPE", worksheet([](std::string& xml) {
+         xml.insert(xml.find("<worksheet"), "<!DOCTYPE w [<!ENTITY e \"x\">]>");
+       }),
+       part + "declares a DOCTYPE or entities, which no spreadsheet program "
+              "writes"},
+      {"another encoding", worksheet([](std::string& xml) {
+         xml.replace(xml.find("UTF-8"), 5, "ISO-8859-1");
+       }),
+       part + "is not in UTF-8 (line 1: it declares the encoding ISO-8859-1)"},
+      {"the header row twice", worksheet([](std::string& xml) {
+         const size_t start = xml.find("<row r=\"1\">");
+         const size_t end = xml.find("<row r=\"2\">");
+         xml.insert(end, xml.substr(start, end - start));
+       }),
+       "row 1 of its sheet \"Stations\" is there twice"},
+      {"the worksheet twice in the zip", ZipOf(twice),
+       "the zip file is damaged: it holds two parts named "
+       "xl/worksheets/sheet1.xml"},
+      {"a local header of another name", renamed,
+       "its part [Content_Types].xml is damaged: its header gives another "
+       "name"},
+      {"a workbook saved with a password",
+       std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+           std::string(4096, '\0'),
+       "it is saved with a password, or in the old .xls format: open it in "
+       "the spreadsheet program and save it as an Excel workbook (.xlsx) "
+       "without a password"},
+  };
+  for (const Case& c : cases) {
+    const Sheet sheet = ReadWorkbook(c.bytes);
+    EXPECT_EQ(sheet.refusal, c.refusal) << c.what;
+    EXPECT_EQ(sheet.line_count, 0) << c.what;
+  }
+}
+
+// What check says of a sheet whose values W would pass over: letters of
+// only spaces, a value right of column L in a row of no station, a hidden
+// sheet; a sheet named in another case is still the stations' sheet.
+TEST(WorkbookTest, PatchedExportTellsWhatWPassesOver) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"letters of only spaces",
+       ExportWithCell("L2",
+                      InlineCell("L2", "<t xml:space=\"preserve\">   </t>")),
+       {"STATIONS.xlsx:2: warning: Letters (L2) \"   \" hold characters other "
+        "than A to P, which W passes over"}},
+      {"a value right of column L in a row of no station",
+       PatchedExport(kWorksheetPart,
+                     [](std::string& xml) {
+                       xml.insert(xml.find("</sheetData>"),
+                                  "<row r=\"600\"><c r=\"N600\" "
+                                  "t=\"inlineStr\"><is><t>note</t></is></c>"
+                                  "</row><row r=\"601\"><c r=\"P601\"><v>7"
+                                  "</v></c><c r=\"Q601\"><f>1+1</f></c></row>"
+                                  "<row r=\"602\"><c r=\"M602\" t=\"s\">"
+                                  "<v>99999</v></c></row>");
+                     }),
+       {"STATIONS.xlsx:600: warning: cell N600 holds a value right of column "
+        "L in a row without a station; W reads only columns A to L",
+        "STATIONS.xlsx:601: warning: cell P601 holds a value right of column "
+        "L in a row without a station; W reads only columns A to L"}},
+      {"a hidden sheet",
+       PatchedExport(kWorkbookPart,
+                     [](std::string& xml) {
+                       xml.insert(xml.find(" sheetId="), " state=\"hidden\"");
+                     }),
+       {"STATIONS.xlsx: warning: its sheet \"Stations\" is hidden; W reads "
+        "it all the same"}},
+      {"the sheet named in capitals",
+       PatchedExport(kWorkbookPart,
+                     [](std::string& xml) {
+                       xml.replace(xml.find("\"Stations\""), 10,
+                                   "\"Notes\" sheetId=\"9\" r:id=\"rId9\"/>"
+                                   "<sheet name=\"STATIONS\"");
+                     }),
+       {}},
+  };
+  for (const Case& c : cases) {
+    Sheet sheet = ReadWorkbook(c.bytes);
+    sheet.file = kWorkbookFile;
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    EXPECT_EQ(sheet.line_count, kRecordCount) << c.what;
+    std::vector<std::string> shown;
+    for (const Finding& finding : SheetFindings(sheet)) {
+      shown.push_back(FindingLine(finding));
+    }
+    EXPECT_EQ(shown, c.findings) << c.what;
+  }
+}
+
+// A text as typed into a cell, in UTF-8, spelt as XML in one of the ways
+// spreadsheet programs and editors spell it, each its own code here, apart
+// from the export's.
+std::string Spelt(const std::string& typed_text, int way) {
+  // The format's own escape first: an '_' that would begin one as _x005F_.
+  std::string typed;
+  for (size_t i = 0; i < typed_text.size(); ++i) {
+    typed += typed_text.compare(i, 2, "_x") == 0 ? "_x005F_" : typed_text.substr(i, 1);
+  }
+  // Character data: XML's own characters as entities, CR by reference
+  // (as written it would be a line end).
+  const auto data = [](const std::string& text) {
+    std::string xml;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '&') {
+        xml += "&amp;";
+      } else if (c == '<') {
+        xml += "&lt;";
+      } else if (c == '>') {
+        xml += "&gt;";
+      } else if (c == '\r') {
+        xml += "&#13;";
+      } else {
+        xml += c;
+      }
+    }
+    return xml;
+  };
+  const auto t = [&](const std::string& text, bool preserve) {
+    return std::string(preserve ? "<t xml:space=\"preserve\">" : "<t>") +
+           data(text) + "</t>";
+  };
+  const bool spaces = !typed.empty() && (typed.front() == ' ' || typed.back() == ' ');
+  const bool has_cr = typed.find('\r') != std::string::npos;
+  switch (way) {
+    case 0:  // As the export spells it.
+      return t(typed, spaces);
+    case 1:  // Without xml:space, which no reader needs.
+      return t(typed, false);
+    case 2: {  // In rich-text runs, split in the middle.
+      size_t half = typed.size() / 2;
+      while (half > 0 && (typed[half] & 0xC0) == 0x80) --half;
+      return "<r><rPr><b/></rPr>" + t(typed.substr(0, half), true) +
+             "</r><r>" + t(typed.substr(half), true) + "</r>";
+    }
+    case 3:  // In CDATA, unless a CR in it would end a line.
+      if (has_cr || typed.find("]]>") != std::string::npos) return t(typed, true);
+      return "<t><![CDATA[" + typed + "]]></t>";
+    case 4: {  // A comment and a processing instruction in the middle.
+      const std::string xml = t(typed, spaces);
+      const size_t middle = xml.find('>') + 1;
+      return xml.substr(0, middle) + "<!-- typed -->" + xml.substr(middle, 0) +
+             "<?pi x?>" + xml.substr(middle);
+    }
+    case 5: {  // Every character by reference.
+      std::string xml = "<t>";
+      for (size_t i = 0; i < typed.size();) {
+        const unsigned char b = static_cast<unsigned char>(typed[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        for (int k = 1; k < n; ++k) c = c << 6 | (typed[i + k] & 0x3F);
+        xml += "&#" + std::to_string(c) + ";";
+        i += static_cast<size_t>(n);
+      }
+      return xml + "</t>";
+    }
+    default: {  // A line end written as CR LF, as Windows editors do.
+      std::string xml = t(typed, spaces);
+      for (size_t at = 0; (at = xml.find('\n', at)) != std::string::npos;
+           at += 2) {
+        xml.insert(at, "\r");
+      }
+      return xml;
+    }
+  }
+}
+
+// Whether `record` holds in `column` exactly `typed` (ISO-8859-1 bytes), but
+// for the padding of a short UserId, the blank label token and letters in
+// any order and case.
+bool StoredAsTyped(int column, const std::string& typed,
+                   const StationRecord& record) {
+  switch (column) {
+    case kUserIdColumn: {
+      if (typed.empty() || typed.size() > static_cast<size_t>(kUserIdSize)) {
+        return false;
+      }
+      std::string id = typed;
+      id.insert(0, kUserIdSize - id.size(), '0');
+      return id == std::string(record.UserId, kUserIdSize);
+    }
+    case kLabel1Column:
+    case kLabel2Column: {
+      std::string label = typed == kLabelBlankToken
+                              ? std::string(kLabelSize, ' ')
+                              : typed;
+      if (label.size() > static_cast<size_t>(kLabelSize)) return false;
+      label.resize(kLabelSize, '\0');
+      return label == std::string(column == kLabel1Column ? record.Label1
+                                                          : record.Label2,
+                                  kLabelSize);
+    }
+    case kBed1Column:
+    case kBed2Column:
+      return typed ==
+             std::string(1, (column == kBed1Column ? record.Bed1 : record.Bed2)[0]);
+    case kOnLineColumn:
+      return typed == TokenOf(kOnLineTokens, record.OnLine);
+    case kPriorityColumn:
+      return typed == TokenOf(kPriorityTokens, record.Priority);
+    case kPrivacyColumn:
+      return typed == TokenOf(kPrivacyTokens, record.Privacy);
+    case kPagingColumn:
+      return typed == TokenOf(kPagingTokens, record.PagingEnabled);
+    default: {
+      uint16_t letters = 0;
+      for (char c : typed) {
+        if (LetterBit(c) == 0) return false;
+        letters |= LetterBit(c);
+      }
+      return letters == record.LetterMask;
+    }
+  }
+}
+
+// check's promise on workbooks: a cell of the sample's export retyped, in
+// any way XML spells a text; check says nothing if and only if W stores
+// exactly the text typed (and every other station as it was), and the
+// reader reads the text XML says, whatever the spelling.
+TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
+  // Texts typed into a column: (column, typed as UTF-8).
+  const std::vector<std::pair<int, std::string>> typings = {
+      {kUserIdColumn, "12"},        {kUserIdColumn, "0012"},
+      {kUserIdColumn, "8101"},      {kUserIdColumn, "abcd"},
+      {kUserIdColumn, "ABCDE"},     {kUserIdColumn, " 12"},
+      {kUserIdColumn, "1_x0"},      {kLabel1Column, "WARD 7"},
+      {kLabel1Column, "  WARD"},    {kLabel1Column, "WARD  "},
+      {kLabel1Column, std::string(16, ' ')},
+      {kLabel2Column, "   "},       {kLabel2Column, "16CharLabelBlank"},
+      {kLabel2Column, std::string(20, 'x')},
+      {kLabel1Column, "Z\xC3\xBCrich"},
+      {kLabel1Column, "A\nB"},      {kLabel1Column, "A\rB"},
+      {kLabel2Column, "A\tB"},      {kLabel2Column, "\x7F\xC2\x85"},
+      {kLabel2Column, "A&B<C>]]>"}, {kLabel1Column, "_x0041_ ok"},
+      {kLabel1Column, "\xE5\x8C\x97 WING"},
+      {kLabel2Column, ""},          {kBed1Column, "A"},
+      {kBed1Column, "AB"},          {kBed2Column, "1"},
+      {kBed2Column, " "},           {kOnLineColumn, "online"},
+      {kOnLineColumn, "offline"},   {kOnLineColumn, "Online"},
+      {kOnLineColumn, "online "},   {kPriorityColumn, "priority"},
+      {kPriorityColumn, "pers attn"},
+      {kPrivacyColumn, "private"},  {kPagingColumn, "paging disabled"},
+      {kLetterColumn, "ACP"},       {kLetterColumn, "acp"},
+      {kLetterColumn, "   "},       {kLetterColumn, "AXP"},
+      {kLetterColumn, "A C"},       {kLetterColumn, ""},
+  };
+  constexpr int kWays = 7;
+  // The export's parts, and the spelling of a cell of row `row`.
+  const std::string db = SampleFile("STATIONS.DB");
+  const std::string exported = WorkbookOf(db);
+  std::mt19937 random(20261216);
+  int clean = 0, surprises = 0, cases = 0;
+  for (const auto& [column, typed] : typings) {
+    for (int way = 0; way < kWays; ++way) {
+      ++cases;
+      const int row = 2 + static_cast<int>(random() % kRecordCount);
+      const std::string reference = CellName(column, row);
+      const std::string cell = "<c r=\"" + reference +
+                               "\" s=\"1\" t=\"inlineStr\"><is>" +
+                               Spelt(typed, way) + "</is></c>";
+      ZipReader zip;
+      ASSERT_TRUE(zip.Open(exported));
+      std::vector<std::pair<std::string, std::string>> parts;
+      for (const ZipPart& part : zip.parts()) {
+        std::string bytes;
+        ASSERT_TRUE(zip.Extract(part.name, kMaxPartSize, bytes));
+        if (part.name == kWorksheetPart) {
+          const size_t start = bytes.find("<c r=\"" + reference + "\"");
+          const size_t tag_end = bytes.find('>', start);
+          const size_t end = bytes[tag_end - 1] == '/'
+                                 ? tag_end + 1
+                                 : bytes.find("</c>", start) + 4;
+          bytes.replace(start, end - start, cell);
+        }
+        parts.push_back({part.name, bytes});
+      }
+      Sheet sheet = ReadWorkbook(ZipOf(parts));
+      ASSERT_EQ(sheet.refusal, "") << reference << " " << way;
+      // The bytes typed: each character of U+0000 to U+00FF as the byte of
+      // its number, any other as '?'.
+      std::string bytes;
+      bool lost = false;
+      for (size_t i = 0; i < typed.size();) {
+        const unsigned char b = static_cast<unsigned char>(typed[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) << 6 | (typed[i + 1] & 0x3F) : 0x100;
+        lost = lost || c > 0xFF;
+        bytes += c > 0xFF ? '?' : static_cast<char>(c);
+        i += n;
+      }
+      const int line = row - 2;
+      EXPECT_EQ(sheet.lines[line].fields[column].text,
+                bytes.substr(0, kMaxFieldLength))
+          << "way " << way << " of " << Quoted(typed);
+      // A label that the CSV sheet could not carry is a warning for a later
+      // export to CSV, not for this import.
+      std::vector<Finding> findings = SheetFindings(sheet);
+      std::erase_if(findings, [](const Finding& finding) {
+        return finding.kind == "CSV character";
+      });
+      const bool check_clean = findings.empty();
+      clean += check_clean;
+      // W refuses a sheet of duplicates, and stores nothing then.
+      const Placement placement = PlaceLines(sheet);
+      const bool refused = !UserIdCheck(sheet, placement).done();
+      std::string imported;
+      SilentImportReport silent;
+      ImportStations(sheet, placement, imported, silent);
+      StationRecord record;
+      std::memcpy(static_cast<void*>(&record),
+                  imported.data() + size_t{kRecordSize} * line, kRecordSize);
+      const bool others_kept =
+          imported.substr(0, size_t{kRecordSize} * line) ==
+              db.substr(0, size_t{kRecordSize} * line) &&
+          imported.substr(size_t{kRecordSize} * (line + 1)) ==
+              db.substr(size_t{kRecordSize} * (line + 1));
+      const bool as_typed = !lost && !refused && others_kept &&
+                            StoredAsTyped(column, bytes, record);
+      if (check_clean != as_typed) {
+        ++surprises;
+        ADD_FAILURE() << (check_clean ? "check passed " : "check warned of ")
+                      << Quoted(bytes) << " in " << reference << " (way "
+                      << way << "), which W stores "
+                      << (as_typed ? "as typed" : "otherwise");
+      }
+    }
+  }
+  std::cout << cases << " retyped cells: " << clean << " clean by check, "
+            << surprises << " surprises\n";
+  EXPECT_EQ(surprises, 0);
+  EXPECT_GT(clean, cases / 4);  // Enough clean ones to judge.
 }
 
 TEST(WorkbookTest, FindingsNameRowsAndCells) {

@@ -2,8 +2,10 @@
 // file that is not a plain zip of a spreadsheet is refused with a reason.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "zip.h"
@@ -21,6 +23,90 @@ void Put16(std::string& bytes, size_t at, uint16_t value) {
 // Where the central directory's first record starts.
 size_t DirectoryOf(const std::string& zip) {
   return zip.find(std::string("PK\x01\x02", 4));
+}
+
+// A field of the only part's headers, the same in the local header (at 0)
+// and in the directory: flags at 8 of the directory's record, the method at
+// 10, the CRC at 16, the sizes at 20 and 24 (2 bytes less into the local
+// header).
+void PutBoth32(std::string& zip, size_t field, uint32_t value) {
+  Put32(zip, DirectoryOf(zip) + field, value);
+  Put32(zip, field - 2, value);
+}
+
+void PutBoth16(std::string& zip, size_t field, uint16_t value) {
+  Put16(zip, DirectoryOf(zip) + field, value);
+  Put16(zip, field - 2, value);
+}
+
+std::string Le(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+uint32_t Crc(const std::string& bytes) {
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+            static_cast<uInt>(bytes.size())));
+}
+
+// A stored part laid out by hand, as other programs lay out theirs.
+struct RawPart {
+  std::string name, data;
+  bool descriptor = false;  // Sizes and CRC after the data, zeros before.
+  bool signature = true;    // That record with its signature.
+};
+
+// Its local header and data (and record after the data).
+std::string LocalRecord(const RawPart& part) {
+  const uint32_t crc = Crc(part.data);
+  const uint32_t size = static_cast<uint32_t>(part.data.size());
+  const uint32_t told = part.descriptor ? 0 : 1;
+  std::string out = Le(kLocalHeaderSignature, 4) + Le(20, 2) +
+                    Le(part.descriptor ? kDataDescriptorFlag : 0, 2) +
+                    Le(kStored, 2) + Le(0, 4) + Le(crc * told, 4) +
+                    Le(size * told, 4) + Le(size * told, 4) +
+                    Le(static_cast<uint32_t>(part.name.size()), 2) + Le(0, 2) +
+                    part.name + part.data;
+  if (part.descriptor) {
+    if (part.signature) out += Le(kDataDescriptorSignature, 4);
+    out += Le(crc, 4) + Le(size, 4) + Le(size, 4);
+  }
+  return out;
+}
+
+// A zip of `body` whose directory lists `parts` at `offsets` of it.
+std::string RawZip(const std::string& body, const std::vector<RawPart>& parts,
+                   const std::vector<size_t>& offsets) {
+  std::string directory;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const RawPart& part = parts[i];
+    const uint32_t size = static_cast<uint32_t>(part.data.size());
+    directory += Le(kCentralHeaderSignature, 4) + Le(20, 2) + Le(20, 2) +
+                 Le(part.descriptor ? kDataDescriptorFlag : 0, 2) +
+                 Le(kStored, 2) + Le(0, 4) + Le(Crc(part.data), 4) +
+                 Le(size, 4) + Le(size, 4) +
+                 Le(static_cast<uint32_t>(part.name.size()), 2) + Le(0, 2) +
+                 Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4) +
+                 Le(static_cast<uint32_t>(offsets[i]), 4) + part.name;
+  }
+  const uint32_t count = static_cast<uint32_t>(parts.size());
+  return body + directory + Le(kEndOfDirectorySignature, 4) + Le(0, 4) +
+         Le(count, 2) + Le(count, 2) +
+         Le(static_cast<uint32_t>(directory.size()), 4) +
+         Le(static_cast<uint32_t>(body.size()), 4) + Le(0, 2);
+}
+
+// The parts one after another, as a zip file holds them.
+std::string RawZip(const std::vector<RawPart>& parts) {
+  std::string body;
+  std::vector<size_t> offsets;
+  for (const RawPart& part : parts) {
+    offsets.push_back(body.size());
+    body += LocalRecord(part);
+  }
+  return RawZip(body, parts, offsets);
 }
 
 TEST(ZipTest, PartsComeBackAsWritten) {
@@ -45,19 +131,111 @@ TEST(ZipTest, PartsComeBackAsWritten) {
   EXPECT_EQ(zip, ZipOf({{"a.xml", "<a/>"}, {"dir/empty", ""}, {"dir/big", big}}));
 }
 
-TEST(ZipTest, PartWithItsSizesOnlyInTheDirectoryIsRead) {
-  // As LibreOffice writes: sizes and CRC after the data, zero in the local
-  // header.
-  std::string zip = ZipOf({{"p", "hello hello hello"}});
-  Put16(zip, 6, 0x0808);
-  Put32(zip, 14, 0);
-  Put32(zip, 18, 0);
-  Put32(zip, 22, 0);
+TEST(ZipTest, PartWithItsSizesAfterItsDataIsRead) {
+  // As LibreOffice writes: sizes and CRC after the data, with or without a
+  // signature, zero in the local header.
+  for (bool signature : {true, false}) {
+    const std::string zip =
+        RawZip({{"p", "hello hello hello", true, signature},
+                {"q", "plain", false}, {"r", "", true, signature}});
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(zip)) << reader.problem();
+    std::string out;
+    ASSERT_TRUE(reader.Extract("p", 100, out)) << reader.problem();
+    EXPECT_EQ(out, "hello hello hello");
+    ASSERT_TRUE(reader.Extract("q", 100, out)) << reader.problem();
+    EXPECT_EQ(out, "plain");
+    ASSERT_TRUE(reader.Extract("r", 100, out)) << reader.problem();
+    EXPECT_EQ(out, "");
+  }
+}
+
+TEST(ZipTest, PartsAreFoundInAnyCase) {
+  // Part names of a workbook are the same in any case of their letters.
+  const std::string zip = ZipOf({{"xl/Workbook.xml", "<w/>"}});
   ZipReader reader;
   ASSERT_TRUE(reader.Open(zip));
+  EXPECT_TRUE(reader.Has("XL/workbook.XML"));
   std::string out;
-  ASSERT_TRUE(reader.Extract("p", 100, out)) << reader.problem();
-  EXPECT_EQ(out, "hello hello hello");
+  ASSERT_TRUE(reader.Extract("xl/workbook.xml", 10, out));
+  EXPECT_EQ(out, "<w/>");
+}
+
+TEST(ZipTest, ArchivesOfMoreThanOneReadingAreRefusedAsDamaged) {
+  // What another zip reader could read otherwise than this one: two parts
+  // of one name, a local header that says other than the directory, parts
+  // that share bytes, two end records.
+  const std::string good = ZipOf({{"p", std::string(5000, 'x') + "end"}});
+  const size_t directory = DirectoryOf(good);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string problem;
+  };
+  std::string name = good;
+  name[kLocalHeaderSize] = 'q';
+  std::string method = good;
+  Put16(method, 8, kStored);
+  std::string crc = good;
+  Put32(crc, 14, 0x12345678);
+  std::string sizes = good;
+  Put32(sizes, 22, 10);
+  std::string packed = good;
+  Put32(packed, 18, 10);
+  std::string missing = good;
+  Put32(missing, directory + 42, 7);
+  std::string late = good;  // Sizes to come after the data, which has none.
+  Put16(late, 6, kDataDescriptorFlag);
+  std::string comment = good;  // An end record with another in its comment.
+  Put16(comment, comment.size() - 2, kEndOfDirectorySize);
+  comment += good.substr(good.size() - kEndOfDirectorySize);
+  const RawPart inner{"inner", "secret"};
+  const RawPart outer{"outer", LocalRecord(inner)};
+  const RawPart beyond{"beyond", "0123456789"};
+  std::string into_directory = RawZip({beyond});
+  Put32(into_directory, 18, 40);
+  Put32(into_directory, 22, 40);
+  Put32(into_directory, DirectoryOf(into_directory) + 20, 40);
+  Put32(into_directory, DirectoryOf(into_directory) + 24, 40);
+  RawPart described{"d", "data", true};
+  std::string wrong_record = RawZip({described});
+  wrong_record[wrong_record.find("data") + 4 + 8] ^= 1;  // Its packed size.
+  const Case cases[] = {
+      {"two parts of one name", ZipOf({{"p", "a"}, {"p", "b"}}),
+       "the zip file is damaged: it holds two parts named p"},
+      {"two parts of one name in two cases",
+       ZipOf({{"xl/a.xml", "a"}, {"b", "b"}, {"XL/A.xml", "c"}}),
+       "the zip file is damaged: it holds two parts named XL/A.xml"},
+      {"name", name, "its part p is damaged: its header gives another name"},
+      {"method", method,
+       "its part p is damaged: its header gives another method"},
+      {"crc", crc, "its part p is damaged: its header gives another CRC"},
+      {"size", sizes, "its part p is damaged: its header gives other sizes"},
+      {"packed size", packed,
+       "its part p is damaged: its header gives other sizes"},
+      {"no header", missing, "its part p is damaged: its header is missing"},
+      {"no record after the data", late,
+       "its part p is damaged: the sizes and CRC after it are not those of "
+       "the directory"},
+      {"another record after the data", wrong_record,
+       "its part d is damaged: the sizes and CRC after it are not those of "
+       "the directory"},
+      {"a part inside another",
+       RawZip(LocalRecord(outer), {outer, inner}, {0, kLocalHeaderSize + 5}),
+       "the zip file is damaged: its parts outer and inner overlap"},
+      {"two entries of one part",
+       RawZip(LocalRecord(inner), {inner, inner}, {0, 0}),
+       "the zip file is damaged: it holds two parts named inner"},
+      {"a part into the directory", into_directory,
+       "the zip file is damaged: its part beyond overlaps its directory"},
+      {"two end records", comment,
+       "the zip file is damaged: it has two end records"},
+  };
+  for (const Case& c : cases) {
+    ZipReader reader;
+    EXPECT_FALSE(reader.Open(c.bytes)) << c.what;
+    EXPECT_EQ(reader.problem(), c.problem) << c.what;
+  }
 }
 
 TEST(ZipTest, DamagedOrForeignFilesAreRefusedWithTheirReason) {
@@ -71,7 +249,7 @@ TEST(ZipTest, DamagedOrForeignFilesAreRefusedWithTheirReason) {
     std::string problem;
   };
   std::string crc = good;
-  Put32(crc, directory + 16, 0x12345678);
+  PutBoth32(crc, 16, 0x12345678);
   std::string packed = good;
   packed[40] ^= 0x55;  // Inside the packed data of "p".
   std::string encrypted = good;
@@ -81,11 +259,11 @@ TEST(ZipTest, DamagedOrForeignFilesAreRefusedWithTheirReason) {
   std::string disks = good;
   Put16(disks, end + 4, 1);
   std::string lying = good;  // Claims 10 bytes, unpacks to 5003.
-  Put32(lying, directory + 24, 10);
+  PutBoth32(lying, 24, 10);
   std::string huge = good;  // Claims more than the reader allows.
-  Put32(huge, directory + 24, 50000000);
+  PutBoth32(huge, 24, 50000000);
   std::string method = good;
-  Put16(method, directory + 10, 12);  // bzip2.
+  PutBoth16(method, 10, 12);  // bzip2.
   std::string outside = good;
   Put32(outside, end + 16, static_cast<uint32_t>(good.size()));
   const Case cases[] = {

@@ -164,7 +164,9 @@ TEST(LongRunTest, ConversionsAtOnceNeverLoseOrMixAFile) {
       ASSERT_TRUE(runs[i].out == done || runs[i].out == refused ||
                   (i % 2 == 1 && runs[i].out == done_kept))
           << "run " << i << " of round " << round << ":\n"
-          << runs[i].out << "\nstandard error: " << runs[i].err;
+          << runs[i].out << "\nstandard error: " << runs[i].err
+          << "\nexit status " << runs[i].exit_code << ", signal "
+          << runs[i].signal;
       EXPECT_EQ(runs[i].exit_code, runs[i].out == refused ? 1 : 0);
       busy += runs[i].out == refused;
     }
