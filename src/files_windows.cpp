@@ -451,6 +451,11 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((Widen(path) + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
+    // A folder that is not there holds no names; anything else in its
+    // place, or one that may not be listed, cannot be read.
+    if (GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return false;
+    }
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
   }

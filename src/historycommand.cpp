@@ -53,8 +53,8 @@ int HistoryCommand(std::ostream& out) {
   std::vector<Version> versions;
   if (!ReadVersions(versions)) {
     Show(out, std::string(kHistoryFolder) +
-                  " cannot be read: ask for the right to read it, then try "
-                  "again.");
+                  " cannot be read: it is no folder, or this user may not "
+                  "read it.");
     return 2;
   }
   if (versions.empty()) {

@@ -199,6 +199,14 @@ TEST(HistoryToolTest, UnknownVersionIsAUsageError) {
                 kExiting + "\n");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(empty.Names(), std::vector<std::string>{"STATIONS.DB"});
+
+  // A history that cannot be read is trouble.
+  empty.Write("STATIONS.history", "notes");
+  run = Command(empty, {"history"});
+  EXPECT_EQ(run.out,
+            "STATIONS.history cannot be read: it is no folder, or this user "
+            "may not read it.\n");
+  EXPECT_EQ(run.exit_code, 2);
 }
 
 // A version whose database is not as it was kept is listed as damaged and
