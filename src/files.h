@@ -74,7 +74,8 @@ class ReplaceKeeper {
  public:
   virtual ~ReplaceKeeper() = default;
   // After the new content `data` is safely on disk and before the rename;
-  // false stops the commit, which then leaves the file as it was.
+  // false stops the commit, which then leaves the file as it was. It, the
+  // rename and AfterRename() run with the interrupts held off.
   virtual bool BeforeRename(std::string_view data) = 0;
   // After the rename, or after the commit failed (`renamed` false).
   virtual void AfterRename(bool renamed) = 0;

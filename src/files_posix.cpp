@@ -392,14 +392,20 @@ bool FileReplacer::Commit(std::string_view data) {
     }
   }
   ok = ok && fchmod(s.fd, s.mode) == 0 && fsync(s.fd) == 0;
-  ok = ok && (s.keeper == nullptr || s.keeper->BeforeRename(data));
-  // Renamed while still open and locked, so no other run ever sees it as
-  // stale.
-  const bool renamed = ok && rename(s.temporary.c_str(), s.target.c_str()) == 0;
-  if (!renamed) unlink(s.temporary.c_str());
+  // An interrupt comes before the history's record and the rename, which
+  // then leave nothing, or after both.
+  const bool renamed = HoldingInterrupts([&s, &data, ok] {
+    // Renamed while still open and locked, so no other run ever sees it as
+    // stale.
+    const bool done =
+        ok && (s.keeper == nullptr || s.keeper->BeforeRename(data)) &&
+        rename(s.temporary.c_str(), s.target.c_str()) == 0;
+    if (!done) unlink(s.temporary.c_str());
+    RemoveOnInterrupt(nullptr);
+    if (s.keeper != nullptr) s.keeper->AfterRename(done);
+    return done;
+  });
   ok = close(std::exchange(s.fd, -1)) == 0 && renamed;
-  RemoveOnInterrupt(nullptr);
-  if (s.keeper != nullptr) s.keeper->AfterRename(renamed);
   if (ok) SyncDirectory(DirectoryOf(s.target));
   return ok;
 }

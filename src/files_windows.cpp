@@ -405,18 +405,23 @@ bool FileReplacer::Commit(std::string_view data) {
   // stale meanwhile. A program that has the old file open for a moment is
   // waited for.
   ok = CloseHandle(std::exchange(s.file, INVALID_HANDLE_VALUE)) && ok;
-  ok = ok && (s.keeper == nullptr || s.keeper->BeforeRename(data));
-  ok = ok && WhileHeld(
-                 [&s] {
-                   return MoveFileExW(s.temporary.c_str(), s.target.c_str(),
-                                      MOVEFILE_REPLACE_EXISTING |
-                                          MOVEFILE_WRITE_THROUGH) != 0;
-                 },
-                 kReaderWaitMs);
-  if (!ok) DeleteFileW(s.temporary.c_str());
-  RemoveOnInterrupt(nullptr);
-  if (s.keeper != nullptr) s.keeper->AfterRename(ok);
-  return ok;
+  // An interrupt comes before the history's record and the rename, which
+  // then leave nothing, or after both.
+  return HoldingInterrupts([&s, &data, ok] {
+    bool done = ok && (s.keeper == nullptr || s.keeper->BeforeRename(data));
+    done = done && WhileHeld(
+                       [&s] {
+                         return MoveFileExW(s.temporary.c_str(),
+                                            s.target.c_str(),
+                                            MOVEFILE_REPLACE_EXISTING |
+                                                MOVEFILE_WRITE_THROUGH) != 0;
+                       },
+                       kReaderWaitMs);
+    if (!done) DeleteFileW(s.temporary.c_str());
+    RemoveOnInterrupt(nullptr);
+    if (s.keeper != nullptr) s.keeper->AfterRename(done);
+    return done;
+  });
 }
 
 std::string FileReplacer::ReplacedFile() const {

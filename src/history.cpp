@@ -269,9 +269,8 @@ class HistoryKeeper : public ReplaceKeeper {
     version_.kept_crc = DatabaseChecksum(old_db_);
     version_.changed = ChangedStations(old_db_, data);
     version_.written_crc = DatabaseChecksum(data);
-    // From here an interrupt leaves the kept database to the next run's
-    // sweep, or a whole version: never one without its database.
-    AlsoRemoveOnInterrupt(nullptr);
+    // Called with the interrupts held off: the kept database stays named
+    // for removal until the rename has made its version whole.
     if (!WriteNewFile(InHistory(VersionStepName(version_.number)),
                       StepText(version_))) {
       return false;
@@ -290,6 +289,7 @@ class HistoryKeeper : public ReplaceKeeper {
       return;
     }
     state_ = kDone;
+    AlsoRemoveOnInterrupt(nullptr);
     steps_.push_back(version_.number);
     std::sort(steps_.begin(), steps_.end());
     // The step goes first, so that a version is never half there.

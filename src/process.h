@@ -46,6 +46,12 @@ void CreateRemovedOnInterrupt(const std::function<std::string()>& create);
 void CreateAlsoRemovedOnInterrupt(const std::function<std::string()>& create);
 void AlsoRemoveOnInterrupt(const char* path);
 
+// Runs `step` with the ending signals held off, so that an interrupt ends
+// the process before it or after it, never part way: the last moments of a
+// replace, where the history's record, the rename and letting go of the
+// files an interrupt removes belong together. Returns what `step` returns.
+bool HoldingInterrupts(const std::function<bool()>& step);
+
 // Who runs the tool, as the history records it: the user's login name and
 // the computer's name, in UTF-8; "?" where the system does not say.
 std::string UserName();

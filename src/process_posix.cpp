@@ -141,6 +141,11 @@ void CreateAlsoRemovedOnInterrupt(const std::function<std::string()>& create) {
   if (!name.empty()) NameAlsoRemoved(name.c_str());
 }
 
+bool HoldingInterrupts(const std::function<bool()>& step) {
+  SignalsHeld held;
+  return step();
+}
+
 std::string UserName() {
   char buffer[4096];
   passwd entry;

@@ -181,6 +181,15 @@ void CreateAlsoRemovedOnInterrupt(const std::function<std::string()>& create) {
   LeaveCriticalSection(&g_interrupt_lock);
 }
 
+bool HoldingInterrupts(const std::function<bool()>& step) {
+  SetUpHandler();
+  // The handler waits for the lock, which this thread may take again.
+  EnterCriticalSection(&g_interrupt_lock);
+  const bool done = step();
+  LeaveCriticalSection(&g_interrupt_lock);
+  return done;
+}
+
 std::string UserName() {
   wchar_t name[256 + 1];
   DWORD size = 256 + 1;
