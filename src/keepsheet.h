@@ -17,9 +17,10 @@
 int UnimportedStations(const Sheet& old_sheet, const Sheet& new_sheet);
 
 // Before an export replaces `sheet_file` (prepared in `replacer`) by
-// `fresh`, the bytes of the sheet of the database: where the sheet there holds stations that differ from
-// those of the new one (edits never imported), or cannot be read as a
-// sheet, keeps it in the history and says so on `console` in one line
+// `fresh`, the bytes of the sheet of the database: where the sheet there
+// holds stations that differ from those of the new one (edits never
+// imported), or cannot be read as a sheet, keeps it in the history and
+// says so on `console` in one line
 // ("The previous STATIONS.xlsx held changes to 3 stations that were never
 // imported; it is kept in STATIONS.history."). A missing sheet, or one of
 // the same stations (the export's own, also sorted or saved by another
