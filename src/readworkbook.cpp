@@ -46,9 +46,18 @@ struct Refused {
 constexpr std::string_view kCompoundFileSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1",
                                                   8);
 
+// Short names, compared a byte at a time: faster than a call to compare.
+inline bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Whether `name` is `local` with any namespace prefix ("x:c" is "c").
-bool NameIs(std::string_view name, std::string_view local) {
-  if (name.size() == local.size()) return name == local;
+inline bool NameIs(std::string_view name, std::string_view local) {
+  if (name.size() == local.size()) return Same(name, local);
   return name.size() > local.size() &&
          name[name.size() - local.size() - 1] == ':' &&
          name.substr(name.size() - local.size()) == local;
@@ -427,7 +436,10 @@ struct Cell {
   bool read = false;  // A cell of columns A to L, whose texts are kept.
   CellType type = CellType::kNumber;
   bool has_value = false, has_formula = false, has_inline = false;
-  std::string value, formula, inline_text;
+  // The <v>'s text: where it stands in the document when it is plain, as
+  // nearly always, else in `value_text`.
+  std::string_view value;
+  std::string value_text, formula, inline_text;
   bool value_shown = false, inline_shown = false;  // Either not empty.
 };
 
@@ -632,28 +644,29 @@ class RowsReader {
         std::string* to = depth == 5 ? target : nullptr;
         if (in_item && item.Holds(depth)) to = &cell_.inline_text;
         if (to == nullptr) continue;
-        cell_.value_shown = cell_.value_shown || to == &cell_.value;
+        cell_.value_shown = cell_.value_shown || to == &cell_.value_text;
         cell_.inline_shown = cell_.inline_shown || to == &cell_.inline_text;
-        if (cell_.read || (to == &cell_.value && KeepsValue())) {
+        if (cell_.read || (to == &cell_.value_text && KeepsValue())) {
           to->append(xml.xml().text());
+          if (to == &cell_.value_text) cell_.value = cell_.value_text;
         }
       } else if (e == XmlReader::kStartTag) {
-        const std::string_view local = xml.local();
+        const std::string_view name = xml.xml().name();
         switch (depth) {
           case 2:
-            in_data = local == "sheetData";
+            in_data = NameIs(name, "sheetData");
             break;
           case 3:
-            in_row = in_data && local == "row";
+            in_row = in_data && NameIs(name, "row");
             if (in_row) BeginRow(xml);
             break;
           case 4:
-            in_cell = in_row && local == "c";
+            in_cell = in_row && NameIs(name, "c");
             if (in_cell) BeginCell(xml);
             break;
           case 5:
             if (!in_cell) break;
-            if (local == "v" && !cell_.has_value) {
+            if (NameIs(name, "v") && !cell_.has_value) {
               cell_.has_value = true;
               // A value is plain text nearly always, read in one go.
               std::string_view plain;
@@ -661,18 +674,18 @@ class RowsReader {
                 cell_.value_shown = !plain.empty();
                 if (KeepsValue()) cell_.value = plain;
               } else {
-                target = &cell_.value;
+                target = &cell_.value_text;
               }
-            } else if (local == "f" && !cell_.has_formula) {
+            } else if (NameIs(name, "f") && !cell_.has_formula) {
               cell_.has_formula = true;
               target = &cell_.formula;
-            } else if (local == "is" && !cell_.has_inline) {
+            } else if (NameIs(name, "is") && !cell_.has_inline) {
               cell_.has_inline = in_item = true;
             }
             break;
           default: {
             std::string_view plain;
-            if (in_item && item.Start(depth, local) && !skip_row_ &&
+            if (in_item && item.Start(depth, LocalName(name)) && !skip_row_ &&
                 xml.xml().PlainElementText(plain)) {
               cell_.inline_shown = cell_.inline_shown || !plain.empty();
               if (cell_.read) cell_.inline_text += plain;
@@ -723,7 +736,7 @@ class RowsReader {
   static std::string_view AttributeOf(Part& xml, std::string_view local) {
     XmlReader& reader = xml.xml();
     for (size_t i = 0; i < reader.attribute_count(); ++i) {
-      if (LocalName(reader.attribute_name(i)) == local) {
+      if (NameIs(reader.attribute_name(i), local)) {
         return reader.attribute_value(i);
       }
     }
@@ -740,6 +753,7 @@ class RowsReader {
     more_ = more_ || skip_row_;
     row_ = Row();
     row_.number = number;
+    row_digits_ = std::to_string(number);
     cells_.NewRow(number == kHeaderRow ? header_text_ : next_row_text_);
   }
 
@@ -747,16 +761,21 @@ class RowsReader {
     std::string_view r, type;
     XmlReader& reader = xml.xml();
     for (size_t i = 0; i < reader.attribute_count(); ++i) {
-      const std::string_view local = LocalName(reader.attribute_name(i));
-      if (local == "r") {
+      const std::string_view name = reader.attribute_name(i);
+      if (NameIs(name, "r")) {
         r = reader.attribute_value(i);
-      } else if (local == "t") {
+      } else if (NameIs(name, "t")) {
         type = reader.attribute_value(i);
       }
     }
     int column = last_column_ + 1, cell_row = row_.number;
-    if (!r.empty() && (!ParseReference(r, column, cell_row) ||
-                       cell_row != row_.number)) {
+    // Nearly every reference is one letter and the row's own number.
+    const bool plain = r.size() == row_digits_.size() + 1 && r[0] >= 'A' &&
+                       r[0] <= 'Z' && Same(r.substr(1), row_digits_);
+    if (plain) {
+      column = r[0] - 'A';
+    } else if (!r.empty() && (!ParseReference(r, column, cell_row) ||
+                              cell_row != row_.number)) {
       throw Refused{"cell " + std::string(r) + " of " + sheet_ +
                     " is inside row " + std::to_string(row_.number)};
     }
@@ -766,7 +785,8 @@ class RowsReader {
     cell_.type = TypeOf(type);
     cell_.has_value = cell_.has_formula = cell_.has_inline = false;
     cell_.value_shown = cell_.inline_shown = false;
-    cell_.value.clear();
+    cell_.value = {};
+    cell_.value_text.clear();
     cell_.formula.clear();
     cell_.inline_text.clear();
   }
@@ -809,6 +829,7 @@ class RowsReader {
   Cell cell_;
   bool has_header_ = false, more_ = false, skip_row_ = false;
   int last_row_ = 0, last_column_ = -1;
+  std::string row_digits_;  // The row's number, as a reference gives it.
 };
 
 Sheet Read(std::string_view bytes) {
@@ -848,7 +869,6 @@ Sheet Read(std::string_view bytes) {
 
   Sheet sheet;
   sheet.names = kRowNames;
-  sheet.lines.resize(kRecordCount);
   RowsReader reader(shared, sheet_name, sheet);
   {
     Part xml(book.Text(worksheet_part, kMaxPartSize), worksheet_part);
@@ -897,9 +917,11 @@ Sheet Read(std::string_view bytes) {
       reader.more() || rows.size() > static_cast<size_t>(kRecordCount);
   sheet.line_count =
       static_cast<int>(std::min(rows.size(), static_cast<size_t>(kRecordCount)));
+  // The lines of the rows, then empty ones up to the table's size.
+  sheet.lines.reserve(kRecordCount);
   for (int k = 0; k < sheet.line_count; ++k) {
     Row& row = rows[static_cast<size_t>(k)];
-    SheetLine& line = sheet.lines[static_cast<size_t>(k)];
+    SheetLine& line = sheet.lines.emplace_back();
     line.present = true;
     std::copy(std::begin(row.fields), std::end(row.fields), line.fields);
     sheet.numbers.push_back(row.number);
@@ -908,6 +930,7 @@ Sheet Read(std::string_view bytes) {
       sheet.notes.push_back(std::move(note));
     }
   }
+  sheet.lines.resize(kRecordCount);
   return sheet;
 }
 

@@ -4,6 +4,7 @@
 
 #include "xmlreader.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -661,6 +662,7 @@ XmlReader::Event XmlReader::StartTag() {
   const std::string_view name(p, static_cast<size_t>(name_end - p));
   p = name_end;
   size_t count = 0;
+  uint64_t initials = 0;  // A bit for each first byte of a name read.
   for (;;) {
     // After the name or a value: the end of the tag, or space and an
     // attribute.
@@ -729,13 +731,17 @@ XmlReader::Event XmlReader::StartTag() {
     if (count == static_cast<size_t>(kMaxXmlAttributes)) {
       return TagFault(Fault::kManyAttributes, start, name);
     }
-    for (size_t i = 0; i < count; ++i) {
-      const std::string_view other = attributes_[i].name;
-      if (other.size() == attribute.size() && other[0] == attribute[0] &&
-          other == attribute) {
-        return TagFault(Fault::kTwice, before, attribute);
+    // Names are compared only where one began with the same byte (mod 64)
+    // before: in nearly every tag, none did.
+    const uint64_t initial = uint64_t{1} << (U(attribute[0]) & 63);
+    if (initials & initial) {
+      for (size_t i = 0; i < count; ++i) {
+        if (attributes_[i].name == attribute) {
+          return TagFault(Fault::kTwice, before, attribute);
+        }
       }
     }
+    initials |= initial;
     if (count == attributes_.size()) attributes_.emplace_back();
     Attribute& a = attributes_[count++];
     a.name = attribute;

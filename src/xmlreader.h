@@ -77,8 +77,8 @@ class XmlReader {
   // Right after a kStartTag: when the element holds plain text alone (no
   // reference, markup, CR or character beyond ASCII, as nearly every value
   // of a workbook), that text, and the element is over: its kEndTag is
-  // not given. Otherwise false, and nothing read: Next() reads it. Valid
-  // until the next event.
+  // not given; the text is a view into the document, valid as long as it.
+  // Otherwise false, and nothing read: Next() reads it.
   bool PlainElementText(std::string_view& text);
 
   // Of kError: what is wrong, in a few words ("an end tag </row> where
@@ -133,7 +133,19 @@ class XmlReader {
   const char* p_;  // What has not been read yet.
   const char* at_;  // Where the event or the fault is.
 
-  std::vector<std::string_view> open_;  // The names of the open elements.
+  // The names of the open elements, innermost last.
+  class OpenElements {
+   public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    std::string_view back() const { return names_[size_ - 1]; }
+    void push_back(std::string_view name) { names_[size_++] = name; }
+    void pop_back() { --size_; }
+
+   private:
+    std::string_view names_[kMaxXmlDepth];
+    size_t size_ = 0;
+  } open_;
   enum class State {
     kProlog,    // Nothing read yet.
     kContent,   // Inside the root element.
