@@ -52,10 +52,10 @@ int CheckCommand(std::ostream& out, const std::string& sheet_file) {
   }
   // The database the sheet would replace, where there is a whole one, shows
   // which stations would take another's values.
-  std::string db;
-  if (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize) != ReadResult::kRead) {
-    db.clear();
-  }
-  return ReportFindings(SheetFindings(sheet, db), sheet.refusal.empty(),
+  FileBytes db;
+  const bool whole =
+      ReadFilePrefix(kDatabaseFile, db, kDatabaseSize) == ReadResult::kRead;
+  return ReportFindings(SheetFindings(sheet, whole ? db.view() : ""),
+                        sheet.refusal.empty(),
                         sheet_file, out);
 }

@@ -154,12 +154,12 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   }
   // The database is read first: the sheet's findings name the stations
   // that would take the values another holds in it now.
-  std::string db;
+  FileBytes db;
   FileProblem db_problem = FileProblem::kNone;
   const ReadResult db_read =
       ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &db_problem);
-  const std::vector<Finding> findings = SheetFindings(
-      sheet, db_read == ReadResult::kRead ? std::string_view(db) : "");
+  const std::vector<Finding> findings =
+      SheetFindings(sheet, db_read == ReadResult::kRead ? db.view() : "");
   int errors = 0;
   for (const Finding& finding : findings) {
     if (!finding.error) continue;
@@ -210,7 +210,7 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   // a screen whatever the sheet; the count covers them all.
   int changed = 0;
   for (const std::string& line :
-       DiffLines(db, sheet, changed, kShownStations)) {
+       DiffLines(db.view(), sheet, changed, kShownStations)) {
     out << line << '\n';
   }
   if (changed > kShownStations) out << MoreStations(changed) << '\n';

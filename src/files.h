@@ -37,9 +37,25 @@ enum class ReadResult { kRead, kCannotOpen, kCannotRead };
 // What ReadFilePrefix() makes room for first: a database or a workbook.
 inline constexpr size_t kFirstReadRoom = 128 * 1024;
 
+// Bytes read from a file into room that nothing filled before the read: a
+// database is read straight into place, not into zeros first.
+class FileBytes {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+  size_t size() const { return size_; }
+
+ private:
+  friend ReadResult ReadFilePrefix(const std::string& name, FileBytes& bytes,
+                                   size_t max_bytes, FileProblem* why);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
 // Reads the file's first `max_bytes` bytes (fewer if it holds fewer) into
 // `bytes`. kCannotOpen when it cannot be opened (a directory cannot), and
 // `*why` says why; kCannotRead when a read fails part way.
+ReadResult ReadFilePrefix(const std::string& name, FileBytes& bytes,
+                          size_t max_bytes, FileProblem* why = nullptr);
 ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
                           size_t max_bytes, FileProblem* why = nullptr);
 

@@ -244,7 +244,7 @@ int KeepNumbered(const std::string& source, int number, NameOf name_of,
 // goes with it.
 class HistoryKeeper : public ReplaceKeeper {
  public:
-  HistoryKeeper(Version version, std::string old_db, Listing listing)
+  HistoryKeeper(Version version, FileBytes old_db, Listing listing)
       : version_(std::move(version)),
         old_db_(std::move(old_db)),
         steps_(std::move(listing.steps)),
@@ -261,13 +261,14 @@ class HistoryKeeper : public ReplaceKeeper {
 
   bool BeforeRename(std::string_view data) override {
     // A step that changes no byte takes nothing away.
-    if (data == old_db_) return true;
+    const std::string_view old_db = old_db_.view();
+    if (data == old_db) return true;
     // What only a version that is kept needs.
     version_.time = LocalTimeNow();
     version_.user = UserName();
     version_.computer = ComputerName();
-    version_.kept_crc = DatabaseChecksum(old_db_);
-    version_.changed = ChangedStations(old_db_, data);
+    version_.kept_crc = DatabaseChecksum(old_db);
+    version_.changed = ChangedStations(old_db, data);
     version_.written_crc = DatabaseChecksum(data);
     // Called with the interrupts held off: the kept database stays named
     // for removal until the rename has made its version whole.
@@ -302,7 +303,7 @@ class HistoryKeeper : public ReplaceKeeper {
  private:
   enum State { kKept, kWritten, kDone };
   Version version_;
-  std::string old_db_;
+  FileBytes old_db_;
   std::vector<int> steps_;
   bool made_folder_;
   State state_ = kKept;
@@ -420,7 +421,7 @@ Status CannotKeep(std::string_view file_name, FileProblem problem) {
 
 Status KeepInHistory(FileReplacer& replacer, std::string step) {
   const std::string old_file = replacer.ReplacedFile();
-  std::string old_db;
+  FileBytes old_db;
   // Nothing to keep where there is no file yet.
   if (ReadFilePrefix(old_file, old_db, 0) == ReadResult::kCannotOpen) {
     return Status::Done();

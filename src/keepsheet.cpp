@@ -37,7 +37,7 @@ Status KeepUnimportedSheet(const FileReplacer& replacer,
   // The old sheet that holds the same bytes as the new one (an export over
   // its own) needs no further look; a longer one is never read whole for
   // that.
-  std::string old;
+  FileBytes old;
   FileProblem problem = FileProblem::kNone;
   std::string why;
   switch (ReadFilePrefix(sheet_file, old, fresh.size() + 1, &problem)) {
@@ -48,7 +48,7 @@ Status KeepUnimportedSheet(const FileReplacer& replacer,
       why = "could not be read";
       break;
     case ReadResult::kRead: {
-      if (old == fresh) return Status::Done();
+      if (old.view() == fresh) return Status::Done();
       Sheet old_sheet;
       if (LoadSheet(sheet_file, old_sheet, &problem) != ReadResult::kRead) {
         why = "could not be read";

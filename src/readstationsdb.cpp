@@ -53,16 +53,17 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);
   // Bytes after the last record are never looked at. A shorter database is
   // damaged: its sheet would be made up, so it is not exported.
-  std::string db;
-  switch (ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &problem)) {
+  FileBytes read;
+  switch (ReadFilePrefix(kDatabaseFile, read, kDatabaseSize, &problem)) {
     case ReadResult::kCannotOpen:
       return CannotOpen(kDatabaseFile, problem);
     case ReadResult::kCannotRead:
       return CouldNotRead(kDatabaseFile);
     case ReadResult::kRead:
-      if (db.size() < kDatabaseSize) return CouldNotRead(kDatabaseFile);
+      if (read.size() < kDatabaseSize) return CouldNotRead(kDatabaseFile);
       break;
   }
+  const std::string_view db = read.view();
 
   problem = sheet_out.Prepare();
   if (problem != FileProblem::kNone) return CannotReplace(sheet_file, problem);

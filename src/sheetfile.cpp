@@ -33,11 +33,11 @@ ReadResult LoadSheet(const std::string& name, Sheet& sheet, FileProblem* why) {
       if (why != nullptr) *why = FileProblem::kNotAFile;
       return ReadResult::kCannotOpen;
     }
-    std::string bytes;
+    FileBytes bytes;
     const ReadResult result =
         ReadFilePrefix(name, bytes, kMaxWorkbookSize + 1, why);
     if (result != ReadResult::kRead) return result;
-    sheet = ReadWorkbook(bytes);
+    sheet = ReadWorkbook(bytes.view());
   } else {
     std::unique_ptr<ByteSource> in = OpenInput(name, why);
     if (in == nullptr) return ReadResult::kCannotOpen;

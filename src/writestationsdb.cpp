@@ -74,12 +74,11 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   if (own_words) {
     // The database it replaces shows which stations would take the values
     // of another.
-    std::string old_db;
-    if (ReadFilePrefix(kDatabaseFile, old_db, kDatabaseSize) !=
-        ReadResult::kRead) {
-      old_db.clear();
-    }
-    for (const Finding& finding : SheetFindings(sheet, old_db)) {
+    FileBytes old_db;
+    const bool whole = ReadFilePrefix(kDatabaseFile, old_db, kDatabaseSize) ==
+                       ReadResult::kRead;
+    for (const Finding& finding :
+         SheetFindings(sheet, whole ? old_db.view() : "")) {
       if (finding.error) continue;
       console << "WARNING " + sheet_file +
                      (finding.line > 0 ? " " + std::string(sheet.names.line) +
