@@ -2,7 +2,7 @@
 """Writes the sample installation's sheet, examples/STATIONS.csv.
 
 The sample's STATIONS.DB is what the tool's own import (key W) makes of
-it; see the README. Labels are padded with spaces to their 16 bytes, as the
+it; see HACKING.md. Labels are padded with spaces to their 16 bytes, as the
 installation keeps them, so that an export gives the sheet back unchanged.
 """
 import pathlib

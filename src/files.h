@@ -138,6 +138,10 @@ class FileReplacer {
   // anything beside the file meanwhile.
   bool Locked() const;
 
+  // After a Prepare() that found nothing in the way: whether the file to
+  // replace was there (false when Commit() makes it anew).
+  bool Existed() const;
+
   // Hands over what keeps the old file: Commit() calls it, and it goes
   // with this object, before the lock is let go.
   void KeepWith(std::unique_ptr<ReplaceKeeper> keeper);

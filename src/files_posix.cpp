@@ -414,6 +414,8 @@ std::string FileReplacer::ReplacedFile() const { return state_->target; }
 
 bool FileReplacer::Locked() const { return state_->lock_fd >= 0; }
 
+bool FileReplacer::Existed() const { return state_->exists; }
+
 void FileReplacer::KeepWith(std::unique_ptr<ReplaceKeeper> keeper) {
   state_->keeper = std::move(keeper);
 }

@@ -432,6 +432,8 @@ bool FileReplacer::Locked() const {
   return state_->lock != INVALID_HANDLE_VALUE;
 }
 
+bool FileReplacer::Existed() const { return state_->exists; }
+
 void FileReplacer::KeepWith(std::unique_ptr<ReplaceKeeper> keeper) {
   state_->keeper = std::move(keeper);
 }

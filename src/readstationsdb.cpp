@@ -75,11 +75,15 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   Status kept = KeepUnimportedSheet(sheet_out, sheet_file, fresh, console);
   if (!kept.done()) return kept;
   if (!IsWorkbookName(sheet_file)) TellWhatCsvCannotCarry(db, console);
-  // Each line is one write: a console shows it whole.
-  console << "Wiping the pre-existing " + std::string(SheetKind(sheet_file)) +
-                 " file."
-          << std::endl
-          << std::endl;
+  // Each line is one write: a console shows it whole. The CSV export
+  // always says it wipes its sheet; a workbook is said to be wiped only
+  // when there was one.
+  if (!IsWorkbookName(sheet_file) || sheet_out.Existed()) {
+    console << "Wiping the pre-existing " +
+                   std::string(SheetKind(sheet_file)) + " file."
+            << std::endl
+            << std::endl;
+  }
   console << "Reading records from STATIONS.DB file into " + sheet_file +
                  " file"
           << std::endl;

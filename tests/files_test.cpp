@@ -92,6 +92,22 @@ TEST_F(FileReplacerTest, ReplaceNotCommittedLeavesTheOldFileAlone) {
   EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.DB"});
 }
 
+// What the export tells of the file it wipes: whether there was one, as
+// Prepare() found it, and not what the commit leaves.
+TEST_F(FileReplacerTest, ExistedTellsWhetherThereWasAFileToReplace) {
+  Write("STATIONS.xlsx", "old");
+  for (const std::string name : {"STATIONS.xlsx", "NEW.xlsx"}) {
+    const bool there = name == "STATIONS.xlsx";
+    FileReplacer replacer(PathOf(name));
+    ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
+    ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
+    EXPECT_EQ(replacer.Existed(), there) << name;
+    ASSERT_TRUE(replacer.Commit("new"));
+    EXPECT_EQ(replacer.Existed(), there) << name;
+    EXPECT_EQ(Read(name), "new");
+  }
+}
+
 TEST_F(FileReplacerTest, FolderInTheFilesPlaceOrNoFolderIsRefused) {
   fs::create_directory(dir_ / "STATIONS.csv");
   FileReplacer folder(PathOf("STATIONS.csv"));

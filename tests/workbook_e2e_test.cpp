@@ -22,9 +22,9 @@ ToolRun Command(const ScratchDir& dir, const std::vector<std::string>& args) {
   return RunToolWithArguments(dir, "", args);
 }
 
+// An export to STATIONS.xlsx where there was none: nothing is said to be
+// wiped.
 const std::string kExportRun =
-    "Wiping the pre-existing .xlsx file.\n"
-    "\n"
     "Reading records from STATIONS.DB file into STATIONS.xlsx file\n" +
     std::string(512, '.') + "\n";
 
@@ -87,6 +87,41 @@ TEST(WorkbookToolTest, ExportImportCheckAndDiffRoundTrip) {
   EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{"STATIONS.DB", "STATIONS.history",
                                       "STATIONS.xlsx"}));
+}
+
+// The export says it wipes a workbook only when there was one; the CSV
+// export says it wipes its sheet always, there or not.
+TEST(WorkbookToolTest, ExportSaysItWipesOnlyAWorkbookThatWasThere) {
+  struct Case {
+    std::string sheet;
+    bool there;
+    std::string wiping;  // The line said first, or "".
+  };
+  const std::string csv_wiping = "Wiping the pre-existing .csv file.\n\n";
+  const std::string xlsx_wiping = "Wiping the pre-existing .xlsx file.\n\n";
+  const std::vector<Case> cases = {
+      {"STATIONS.xlsx", false, ""},
+      {"STATIONS.xlsx", true, xlsx_wiping},
+      {"STATIONS.csv", false, csv_wiping},
+      {"STATIONS.csv", true, csv_wiping},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", ValidDatabase());
+    // What was there is the export's own sheet, which is replaced without
+    // being kept, so the wiping line is the first said.
+    if (c.there) {
+      ASSERT_EQ(Command(dir, {"export", c.sheet}).exit_code, 0) << c.sheet;
+    }
+    const ToolRun run = Command(dir, {"export", c.sheet});
+    EXPECT_EQ(run.out, c.wiping + "Reading records from STATIONS.DB file "
+                                  "into " + c.sheet + " file\n" +
+                           std::string(512, '.') + "\n")
+        << c.sheet << (c.there ? " there" : " not there");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"STATIONS.DB", c.sheet}));
+  }
 }
 
 TEST(WorkbookToolTest, RowsInAnyOrderImportToTheSameDatabase) {
