@@ -142,14 +142,14 @@ void CheckPlaces(const Sheet& sheet, Findings& out) {
     for (const StationNamedTwice& twice : problems.twice) {
       out.Add(NumberOf(sheet, twice.second_line), true, "twice",
               NamedTwiceText(sheet, twice) + " (a copied " + word +
-                  "?): remove the one given twice, or export afresh with R "
-                  "and make the edit again");
+                  "?): remove the one given twice, or " +
+                  ExportAfresh(sheet) + " and make the edit again");
     }
     for (int station : problems.missing) {
       out.Add(0, true, "missing",
               MissingText(sheet, station) + " (a deleted or cleared " + word +
-                  "?): put it back, or export afresh with R and make the "
-                  "edit again");
+                  "?): put it back, or " + ExportAfresh(sheet) +
+                  " and make the edit again");
     }
     return;
   }

@@ -101,8 +101,8 @@ Status RefusedPlace(const Sheet& sheet, int line) {
     return Status::Stop(
         {"ERROR " + NamedTwiceText(sheet, problems.twice.front()) + " of " +
              sheet.file + more,
-         "Remove the " + word + " given twice, or export afresh with R and " +
-             "make the edit again, then try again.",
+         "Remove the " + word + " given twice, or " + ExportAfresh(sheet) +
+             " and make the edit again, then try again.",
          std::string(kExitingLine)});
   }
   if (problems.each_line_names_a_station && !problems.missing.empty()) {
@@ -114,8 +114,8 @@ Status RefusedPlace(const Sheet& sheet, int line) {
     return Status::Stop(
         {"ERROR " + MissingText(sheet, problems.missing.front()) + " in " +
              sheet.file + more,
-         "Put the deleted or cleared " + word + " back, or export afresh " +
-             "with R and make the edit again, then try again.",
+         "Put the deleted or cleared " + word + " back, or " +
+             ExportAfresh(sheet) + " and make the edit again, then try again.",
          std::string(kExitingLine)});
   }
   const SheetLine& l = sheet.lines[line];

@@ -34,6 +34,8 @@ const PlaceNames kRowNames = {
     .cell = CellName,
     .import_tells_warnings = true,
     .first_number = kFirstStationRow,
+    .afresh = "with stationedit export",
+    .afresh_names_file = true,
 };
 
 // A reason to refuse the whole file.

@@ -51,6 +51,12 @@ std::string FieldName(const Sheet& sheet, int line, int column,
   return std::string(kColumns[column].name) + " (" + cell + ")";
 }
 
+std::string ExportAfresh(const Sheet& sheet) {
+  std::string text = "export afresh " + std::string(sheet.names.afresh);
+  if (sheet.names.afresh_names_file) text += " " + sheet.file;
+  return text;
+}
+
 std::string NoteText(const Sheet& sheet, const CellNote& note) {
   if (note.column < 0 || note.line < 0) return note.text;
   return FieldName(sheet, note.line, note.column,

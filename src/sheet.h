@@ -135,6 +135,10 @@ struct PlaceNames {
   bool import_tells_warnings = false;
   // The number of the first line where the reader numbered none.
   int first_number = 1;
+  // How a technician makes the sheet afresh from STATIONS.DB, with the
+  // file's own name after it where `afresh_names_file`.
+  std::string_view afresh = "with R";
+  bool afresh_names_file = false;
 };
 
 // The first kRecordCount lines of a sheet, which are all that the duplicate
@@ -175,6 +179,10 @@ std::string FieldName(const Sheet& sheet, int line, int column,
 // What a note says: the field's name and its text, or the text of a note on
 // a line.
 std::string NoteText(const Sheet& sheet, const CellNote& note);
+
+// "export afresh with R", or "export afresh with stationedit export
+// STATIONS.xlsx": how the sheet is made again from STATIONS.DB.
+std::string ExportAfresh(const Sheet& sheet);
 
 // What STATIONS.csv cannot carry in a label, which a workbook's cell can:
 // "a line break", "a carriage return" or "a comma" (the CSV file ends its

@@ -193,6 +193,54 @@ TEST(WorkbookToolTest, DuplicatesAreRefusedByRow) {
   EXPECT_EQ(dir.Read("STATIONS.DB"), "old");
 }
 
+TEST(WorkbookToolTest, MissingOrCopiedRowStopsWithAWayBackToTheWorkbook) {
+  const std::vector<std::string> lines = SplitLines(ValidSheet());
+  struct Case {
+    const char* name;
+    int row_left_out;    // The station row (from 2) not written, or 0.
+    int row_given_twice; // The station row written twice, or 0.
+    std::string check, stop, advice;
+  };
+  const Case cases[] = {
+      {"a row deleted", 20, 0,
+       "STATIONS.xlsx: error: no row for port 1, position 18 (a deleted or "
+       "cleared row?): put it back, or export afresh with stationedit "
+       "export STATIONS.xlsx and make the edit again",
+       "ERROR no row for port 1, position 18 in STATIONS.xlsx",
+       "Put the deleted or cleared row back, or export afresh with "
+       "stationedit export STATIONS.xlsx and make the edit again, then try "
+       "again."},
+      {"a row copied", 0, 9,
+       "STATIONS.xlsx:10: error: port 1, position 7 is in rows 9 and 10 (a "
+       "copied row?): remove the one given twice, or export afresh with "
+       "stationedit export STATIONS.xlsx and make the edit again",
+       "ERROR port 1, position 7 is in rows 9 and 10 of STATIONS.xlsx",
+       "Remove the row given twice, or export afresh with stationedit "
+       "export STATIONS.xlsx and make the edit again, then try again."},
+  };
+  for (const Case& c : cases) {
+    std::string rows = HeaderRowXml();
+    int row = 2;
+    for (int k = 0; k < kRecordCount; ++k) {
+      if (k + 2 == c.row_left_out) continue;
+      rows += StationRowXml(row++, lines[k]);
+      if (k + 2 == c.row_given_twice) rows += StationRowXml(row++, lines[k]);
+    }
+    ScratchDir dir;
+    dir.Write("STATIONS.xlsx", WorkbookWith(rows));
+    dir.Write("STATIONS.DB", "old");
+    ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+    EXPECT_NE(run.out.find(c.check + "\n"), std::string::npos)
+        << c.name << ":\n" << run.out;
+    run = Command(dir, {"import", "STATIONS.xlsx"});
+    EXPECT_EQ(run.out, c.stop + "\n" + c.advice +
+                           "\nProgram exiting to allow user to correct.\n")
+        << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), "old") << c.name;
+  }
+}
+
 TEST(WorkbookToolTest, ForeignOrHostileFilesStopWithTheirCause) {
   // 16 MiB of spaces as the worksheet: a zip of about 16 kB.
   const std::string bomb = ZipOf(
