@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,34 +211,46 @@ bool EndsWith(std::string_view text, std::string_view end) {
          text.substr(text.size() - end.size()) == end;
 }
 
-// The sheet of the workbook that holds the stations: the one named
-// Stations (in any case, as Excel names sheets), or else the first.
+// The worksheets of the workbook, in its order, and which of them holds
+// the stations: the one named Stations (in any case, as Excel names
+// sheets), or else the first.
 struct SheetEntry {
   std::string name, id;
   bool hidden = false;
 };
 
-SheetEntry StationsSheet(Workbook& book, const std::string& part) {
+struct SheetList {
+  std::vector<SheetEntry> sheets;
+  size_t stations = 0;    // The index of the stations' sheet.
+  bool date1904 = false;  // Dates count their days from 1904-01-01.
+};
+
+SheetList Sheets(Workbook& book, const std::string& part) {
   Part xml(book.Text(part, kMaxSmallPartSize), part);
   xml.Root("workbook");
-  SheetEntry chosen;
-  bool found = false, named = false, in_sheets = false;
+  SheetList list;
+  bool named = false, in_sheets = false;
   for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
     if (xml.Starts(e, 2, "sheets")) {
       in_sheets = true;
     } else if (xml.Ends(e, 2)) {
       in_sheets = false;
-    } else if (in_sheets && xml.Starts(e, 3, "sheet") && !named) {
+    } else if (xml.Starts(e, 2, "workbookPr")) {
+      const std::string_view date1904 = xml.Attribute("date1904");
+      list.date1904 = date1904 == "1" || date1904 == "true";
+    } else if (in_sheets && xml.Starts(e, 3, "sheet")) {
       const std::string_view name = xml.Attribute("name");
-      named = SameIgnoringCase(name, kWorkbookSheetName);
-      if (found && !named) continue;
-      found = true;
+      if (!named && SameIgnoringCase(name, kWorkbookSheetName)) {
+        named = true;
+        list.stations = list.sheets.size();
+      }
       const std::string_view state = xml.Attribute("state");
-      chosen = {std::string(name), std::string(xml.Attribute("id")),
-                state == "hidden" || state == "veryHidden"};
+      list.sheets.push_back({std::string(name), std::string(xml.Attribute("id")),
+                             state == "hidden" || state == "veryHidden"});
     }
   }
-  return chosen;
+  if (list.sheets.empty()) list.sheets.emplace_back();
+  return list;
 }
 
 // Where a string item (<si>, <is>) keeps its text: its <t>, and the <t> of
@@ -364,6 +377,173 @@ std::string GeneralFormat(std::string_view value) {
   return std::string(text, out);
 }
 
+// Whether a number format's code shows a date or a time: a d, m, y, h or s
+// outside its quoted texts, its [...] parts (colours, locales) and the
+// characters it escapes (\x) or repeats or pads with (*x, _x).
+bool IsDateCode(std::string_view code) {
+  for (size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"') {
+      i = std::min(code.find('"', i + 1), code.size());
+    } else if (c == '[') {
+      i = std::min(code.find(']', i + 1), code.size());
+    } else if (c == '\\' || c == '*' || c == '_') {
+      ++i;
+    } else if (std::string_view("dmyhsDMYHS").find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Which cell formats show a number as a date or a time, from the styles
+// part: read the first time a number's format matters, which it never does
+// in a sheet as the export writes it. A styles part that cannot be read
+// shows no dates: W reads the number all the same.
+class DateFormats {
+ public:
+  DateFormats(Workbook& book, std::string part)
+      : book_(book), part_(std::move(part)) {}
+
+  // Whether cell format `style` (the index of its <xf> in <cellXfs>) is a
+  // date's or a time's.
+  bool IsDate(int style) {
+    if (!read_) {
+      read_ = true;
+      try {
+        Read();
+      } catch (const Refused&) {
+        date_.clear();
+      }
+    }
+    return style >= 0 && static_cast<size_t>(style) < date_.size() &&
+           date_[static_cast<size_t>(style)];
+  }
+
+ private:
+  void Read() {
+    if (part_.empty() || !book_.Has(part_)) return;
+    Part xml(book_.Text(part_, kMaxPartSize), part_);
+    xml.Root("styleSheet");
+    std::vector<std::pair<int, bool>> custom;  // A code's id, and a date?
+    bool in_formats = false, in_cells = false;
+    for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
+      if (xml.Starts(e, 2, "numFmts")) {
+        in_formats = true;
+      } else if (xml.Starts(e, 2, "cellXfs")) {
+        in_cells = true;
+      } else if (xml.Ends(e, 2)) {
+        in_formats = in_cells = false;
+      } else if (in_formats && xml.Starts(e, 3, "numFmt")) {
+        custom.push_back({ParseId(xml.Attribute("numFmtId")),
+                          IsDateCode(xml.Attribute("formatCode"))});
+      } else if (in_cells && xml.Starts(e, 3, "xf")) {
+        const int id = ParseId(xml.Attribute("numFmtId"));
+        const auto own = std::find_if(custom.begin(), custom.end(),
+                                      [id](const auto& c) { return c.first == id; });
+        // The built-in formats of dates and times.
+        date_.push_back(own != custom.end() ? own->second
+                                            : (id >= 14 && id <= 22) ||
+                                                  (id >= 45 && id <= 47));
+      }
+    }
+  }
+
+  static int ParseId(std::string_view text) {
+    int id = -1;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), id);
+    return error == std::errc() && end == text.data() + text.size() ? id : -1;
+  }
+
+  Workbook& book_;
+  std::string part_;
+  bool read_ = false;
+  std::vector<bool> date_;  // Of each cell format, in order.
+};
+
+// Days from 1970-01-01 to the date, in the Gregorian calendar.
+long long DaysOf(long long year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<long long>(day_of_era) - 719468;
+}
+
+// The date `days` after 1970-01-01, as "2024-01-02".
+std::string DateOf(long long days) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const unsigned day_of_era = static_cast<unsigned>(days - era * 146097);
+  const unsigned year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const unsigned day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned mp = (5 * day_of_year + 2) / 153;
+  const unsigned day = day_of_year - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = static_cast<long long>(year_of_era) + era * 400 + (month <= 2);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", year, month, day);
+  return text;
+}
+
+// What a number in a cell of a date's or a time's format shows:
+// "2024-01-02", "2024-01-02 12:30", or "12:30:15" of a time alone. In the
+// 1900 date system, 1 is 1900-01-01 and 60 the 1900-02-29 that never was
+// (so 61 is 1900-03-01); in the 1904 system, 0 is 1904-01-01. "" for a
+// number that is no date (negative, or past 9999-12-31).
+std::string DateShown(std::string_view value, bool date1904) {
+  double serial = 0;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), serial);
+  if (error != std::errc() || end != value.data() + value.size() ||
+      !(serial >= 0 && serial < (date1904 ? 2957004 : 2958466))) {
+    return "";
+  }
+  const long long seconds = std::llround(serial * 86400);
+  const long long days = seconds / 86400;
+  const long long time = seconds % 86400;
+  std::string text;
+  if (date1904) {
+    text = DateOf(DaysOf(1904, 1, 1) + days);
+  } else if (days == 60) {
+    text = "1900-02-29";
+  } else if (days > 0) {
+    text = DateOf(DaysOf(1899, 12, 31) + days - (days > 60));
+  }
+  if (time != 0 || text.empty()) {
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02lld:%02lld", time / 3600,
+                  time / 60 % 60);
+    if (!text.empty()) text += ' ';
+    text += clock;
+    if (time % 60 != 0) {
+      std::snprintf(clock, sizeof clock, ":%02lld", time % 60);
+      text += clock;
+    }
+  }
+  return text;
+}
+
+// What a date typed as text (a cell of type "d") shows: "2024-01-02" of
+// "2024-01-02T00:00:00Z", "2024-01-02 12:30:00" of "2024-01-02T12:30:00".
+std::string TypedDateShown(std::string_view value) {
+  std::string text(value.substr(0, value.find_first_of(".Z+")));
+  const size_t time = text.find('T');
+  if (time != std::string::npos) {
+    if (text.substr(time + 1) == "00:00:00") {
+      text.erase(time);
+    } else {
+      text[time] = ' ';
+    }
+  }
+  return text.empty() ? std::string(value) : text;
+}
+
 // A cell reference's column (from 0) and row (from 1); false if it is none.
 bool ParseReference(std::string_view reference, int& column, int& row) {
   size_t i = 0;
@@ -429,6 +609,7 @@ struct Cell {
   bool has_value = false, has_formula = false, has_inline = false;
   std::string value, formula, inline_text;
   bool value_shown = false, inline_shown = false;  // Either not empty.
+  int style = 0;  // Its cell format: the index of an <xf> of the styles.
 };
 
 // One row of the worksheet as read: its fields (at most kMaxFieldLength
@@ -443,8 +624,9 @@ struct Row {
 
 class CellReader {
  public:
-  CellReader(const SharedTexts& shared, const std::string& sheet)
-      : shared_(shared), sheet_(sheet) {}
+  CellReader(const SharedTexts& shared, const std::string& sheet,
+             DateFormats& dates, bool date1904)
+      : shared_(shared), sheet_(sheet), dates_(dates), date1904_(date1904) {}
 
   // Reads `cell` into `row`.
   void Read(const Cell& c, Row& row) {
@@ -483,6 +665,9 @@ class CellReader {
     bool string = true, shared = false;
     std::string note;
     const char* kind = "";
+    // Where the note names what W stores of the field, in findings that
+    // know the import's rules: columns 1 and 2 only name a place.
+    size_t stored_at = std::string::npos;
     CellBytesRead read;
     switch (c.type) {
       case CellType::kShared: {
@@ -496,6 +681,7 @@ class CellReader {
           kind = "damaged cell";
           note = "refers to a shared text that the file does not hold; W "
                  "reads it as empty";
+          stored_at = note.size();
         }
         break;
       }
@@ -512,6 +698,7 @@ class CellReader {
           kind = "boolean";
           note = "is the truth value " + std::string(text) +
                  ", not text; W reads it as \"" + std::string(text) + "\"";
+          stored_at = note.size();
         }
         break;
       case CellType::kError:
@@ -521,28 +708,50 @@ class CellReader {
           kind = "cell error";
           note = "shows the error " + std::string(text) +
                  "; W reads it as that text";
+          stored_at = note.size();
         }
         break;
       case CellType::kNumber:
       case CellType::kDate: {
-        const bool date = c.type == CellType::kDate;
+        const bool typed_date = c.type == CellType::kDate;
         string = false;
-        shown_ = date ? std::string(value) : GeneralFormat(value);
+        shown_ = typed_date ? std::string(value) : GeneralFormat(value);
         text = shown_;
         if (c.has_value && column >= kUserIdColumn) {
-          kind = "number";
-          note = (date ? "is the date " : "is the number ") +
-                 std::string(value) + ", not text; W reads it as \"" + shown_ +
-                 "\" (a spreadsheet program drops the leading zeros of a "
-                 "number: format the cell as text and type it again)";
+          // A number of a date's format is a date, typed as one.
+          const std::string date =
+              typed_date ? TypedDateShown(value)
+                         : dates_.IsDate(c.style) ? DateShown(value, date1904_)
+                                                  : std::string();
+          if (date.empty()) {
+            kind = "number";
+            note = "is the number " + std::string(value) +
+                   ", not text; W reads it as \"" + shown_ + "\"";
+            stored_at = note.size();
+            note += " (a spreadsheet program drops the leading zeros of a "
+                    "number: format the cell as text and type it again)";
+          } else {
+            kind = "date";
+            note = (date.find('-') == std::string::npos ? "is the time "
+                                                         : "is the date ") +
+                   date +
+                   (typed_date ? std::string()
+                               : " (stored as the number " +
+                                     std::string(value) + ")") +
+                   ", not text; W reads it as \"" + shown_ + "\"";
+            stored_at = note.size();
+            note += " (format the cell as text and type the value again)";
+          }
         }
         break;
       }
     }
+    const char* stored_words = " and stores ";
     if (c.has_formula) {
       kind = "formula";
       note = "is a formula (" + c.formula + "); W reads the value it last "
              "showed";  // Named below, once it is read.
+      stored_words = ", and stores ";
     }
     if (string && !shared) {
       read = CellBytes(text, end_, kMaxFieldLength);
@@ -554,8 +763,14 @@ class CellReader {
       note += ", " +
               Quoted(std::string_view(end_, std::min(read.length,
                                                      kMaxFieldLength)));
+      stored_at = note.size();
     }
-    if (!note.empty()) row.notes.push_back({0, column, kind, note});
+    if (!note.empty()) {
+      row.notes.push_back(
+          {0, column, kind, note, 0,
+           column >= kUserIdColumn ? stored_at : std::string::npos,
+           stored_words});
+    }
     if (read.lost != 0) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X",
@@ -585,6 +800,8 @@ class CellReader {
  private:
   const SharedTexts& shared_;
   const std::string& sheet_;  // "its sheet "Stations"", for a refusal.
+  DateFormats& dates_;
+  bool date1904_;
   char* end_ = nullptr;
   unsigned seen_ = 0;  // The columns of the row read so far, a bit each.
   bool told_extra_ = false;
@@ -604,12 +821,20 @@ bool NamesColumn(std::string_view header, std::string_view column) {
   return SameIgnoringCase(text, column);
 }
 
-// The worksheet's rows, read from its <sheetData>: the header row, and
-// the rows of the stations with a value in columns A to L.
+// What stops the reading of a worksheet's rows at the first row past those
+// wanted.
+struct EnoughRows {};
+
+// The worksheet's rows, read from its <sheetData>: row 1, and the rows
+// with a value in columns A to L (the header's and the stations'). Past
+// row `last_row`, Read() throws EnoughRows.
 class RowsReader {
  public:
-  RowsReader(const SharedTexts& shared, const std::string& sheet, Sheet& out)
-      : cells_(shared, sheet), sheet_(sheet) {
+  RowsReader(const SharedTexts& shared, const std::string& sheet,
+             DateFormats& dates, bool date1904, Sheet& out,
+             int last_row = std::numeric_limits<int>::max())
+      : cells_(shared, sheet, dates, date1904), sheet_(sheet),
+        last_row_wanted_(last_row) {
     // The fields' texts live in the sheet; only the pages written are used.
     out.text = std::make_unique_for_overwrite<char[]>(
         (kMaxRowsKept + 1) * kFieldsPerLine * kMaxFieldLength);
@@ -734,6 +959,7 @@ class RowsReader {
     const std::string_view r = AttributeOf(xml, "r");
     const int number = r.empty() ? last_row_ + 1 : ParseNumber(r);
     if (number < 1) throw Refused{"a row of " + sheet_ + " has no number"};
+    if (number > last_row_wanted_) throw EnoughRows{};
     last_row_ = number;
     last_column_ = -1;
     skip_row_ = rows_.size() == kMaxRowsKept && number != kHeaderRow;
@@ -744,7 +970,7 @@ class RowsReader {
   }
 
   void BeginCell(Part& xml) {
-    std::string_view r, type;
+    std::string_view r, type, style;
     XmlReader& reader = xml.xml();
     for (size_t i = 0; i < reader.attribute_count(); ++i) {
       const std::string_view local = LocalName(reader.attribute_name(i));
@@ -752,6 +978,8 @@ class RowsReader {
         r = reader.attribute_value(i);
       } else if (local == "t") {
         type = reader.attribute_value(i);
+      } else if (local == "s") {
+        style = reader.attribute_value(i);
       }
     }
     int column = last_column_ + 1, cell_row = row_.number;
@@ -764,6 +992,7 @@ class RowsReader {
     cell_.column = column;
     cell_.read = column < kFieldsPerLine;
     cell_.type = TypeOf(type);
+    cell_.style = style.empty() ? 0 : ParseNumber(style);
     cell_.has_value = cell_.has_formula = cell_.has_inline = false;
     cell_.value_shown = cell_.inline_shown = false;
     cell_.value.clear();
@@ -809,7 +1038,62 @@ class RowsReader {
   Cell cell_;
   bool has_header_ = false, more_ = false, skip_row_ = false;
   int last_row_ = 0, last_column_ = -1;
+  int last_row_wanted_;
 };
+
+// The header may stand in any of the first rows, below a title.
+constexpr int kLastHeaderRow = 5;
+
+// Other worksheets past this many are not looked at for stations: each
+// costs the unpacking of its part.
+constexpr size_t kMaxSheetsLookedAt = 16;
+
+// The first column of columns A to L whose cell in `row` does not name it
+// as the header does; kFieldsPerLine when each does.
+int FirstColumnNotNamed(const Row& row) {
+  int column = 0;
+  while (column < kFieldsPerLine &&
+         NamesColumn(row.fields[column].text, kColumns[column].name)) {
+    ++column;
+  }
+  return column;
+}
+
+bool IsHeader(const Row& row) {
+  return FirstColumnNotNamed(row) == kFieldsPerLine;
+}
+
+// Whether a row reads as a station's: columns A and B hold numbers, as the
+// export writes a station's port and position.
+bool IsStationRow(const Row& row) {
+  return PlaceNumber(row.fields[kPortColumn].text) >= 0 &&
+         PlaceNumber(row.fields[kPositionColumn].text) >= 0;
+}
+
+// Whether the worksheet in `part` holds stations, by its first rows only:
+// a header in one of rows 1 to kLastHeaderRow, or a row that reads as a
+// station's up to the row after them. What cannot be read holds none.
+bool HoldsStations(Workbook& book, const std::string& part,
+                   const SharedTexts& shared, DateFormats& dates) {
+  const std::string name = "its sheet";
+  Sheet rows_read;
+  RowsReader reader(shared, name, dates, false, rows_read, kLastHeaderRow + 1);
+  try {
+    Part xml(book.Text(part, kMaxPartSize), part);
+    reader.Read(xml);
+  } catch (const EnoughRows&) {
+  } catch (const Refused&) {
+  }
+  if (reader.has_header() &&
+      (IsHeader(reader.header()) || IsStationRow(reader.header()))) {
+    return true;
+  }
+  return std::any_of(reader.rows().begin(), reader.rows().end(),
+                     [](const Row& row) {
+                       return IsStationRow(row) ||
+                              (row.number <= kLastHeaderRow && IsHeader(row));
+                     });
+}
 
 Sheet Read(std::string_view bytes) {
   if (bytes.size() > kMaxWorkbookSize) {
@@ -829,14 +1113,22 @@ Sheet Read(std::string_view bytes) {
   for (const Relation& r : Relations(book, "")) {
     if (EndsWith(r.type, "/officeDocument")) workbook_part = r.target;
   }
-  const SheetEntry entry = StationsSheet(book, workbook_part);
-  std::string worksheet_part, shared_part;
+  const SheetList list = Sheets(book, workbook_part);
+  const SheetEntry& entry = list.sheets[list.stations];
+  // The part of each worksheet, by the sheets' order ("" for a sheet of
+  // another kind, a chart's).
+  std::vector<std::string> parts(list.sheets.size());
+  std::string shared_part, styles_part;
   for (const Relation& r : Relations(book, workbook_part)) {
-    if (r.id == entry.id && EndsWith(r.type, "/worksheet")) {
-      worksheet_part = r.target;
+    if (EndsWith(r.type, "/worksheet")) {
+      for (size_t i = 0; i < list.sheets.size(); ++i) {
+        if (r.id == list.sheets[i].id) parts[i] = r.target;
+      }
     }
     if (EndsWith(r.type, "/sharedStrings")) shared_part = r.target;
+    if (EndsWith(r.type, "/styles")) styles_part = r.target;
   }
+  const std::string& worksheet_part = parts[list.stations];
   if (worksheet_part.empty()) throw Refused{"it holds no worksheet"};
   const std::string sheet_name = "its sheet " + Quoted(entry.name);
 
@@ -845,30 +1137,15 @@ Sheet Read(std::string_view bytes) {
     Part xml(book.Text(shared_part, kMaxPartSize), shared_part);
     shared.Read(xml, shared_part);
   }
+  DateFormats dates(book, styles_part);
 
   Sheet sheet;
   sheet.names = kRowNames;
   sheet.lines.resize(kRecordCount);
-  RowsReader reader(shared, sheet_name, sheet);
+  RowsReader reader(shared, sheet_name, dates, list.date1904, sheet);
   {
     Part xml(book.Text(worksheet_part, kMaxPartSize), worksheet_part);
     reader.Read(xml);
-  }
-  if (!reader.has_header()) {
-    throw Refused{sheet_name +
-                  " has no header row (row 1, naming the columns Port, "
-                  "Position, UserId ...): export it again"};
-  }
-  const Row& header = reader.header();
-  for (int column = 0; column < kFieldsPerLine; ++column) {
-    if (!NamesColumn(header.fields[column].text, kColumns[column].name)) {
-      throw Refused{"cell " + CellName(column, kHeaderRow) + " of " +
-                    sheet_name + " holds " +
-                    Quoted(header.fields[column].text) + " where the header " +
-                    std::string(kColumns[column].name) +
-                    " belongs: the columns are not those of a sheet of "
-                    "stations"};
-    }
   }
   // Rows are kept in the order of their numbers, as a spreadsheet program
   // writes them; others are sorted.
@@ -878,6 +1155,51 @@ Sheet Read(std::string_view bytes) {
   };
   if (!std::is_sorted(rows.begin(), rows.end(), by_number)) {
     std::stable_sort(rows.begin(), rows.end(), by_number);
+  }
+  // The header: row 1, or below a title, where no row above it reads as a
+  // station's; the stations' rows follow it.
+  int header_row = kHeaderRow;
+  if (!reader.has_header() || !IsHeader(reader.header())) {
+    size_t at = 0;
+    while (at < rows.size() && rows[at].number <= kLastHeaderRow &&
+           !IsHeader(rows[at])) {
+      ++at;
+    }
+    if (at == rows.size() || rows[at].number > kLastHeaderRow) {
+      if (!reader.has_header()) {
+        throw Refused{sheet_name +
+                      " has no header row (row 1, naming the columns Port, "
+                      "Position, UserId ...): export it again"};
+      }
+      const int column = FirstColumnNotNamed(reader.header());
+      throw Refused{"cell " + CellName(column, kHeaderRow) + " of " +
+                    sheet_name + " holds " +
+                    Quoted(reader.header().fields[column].text) +
+                    " where the header " +
+                    std::string(kColumns[column].name) +
+                    " belongs: the columns are not those of a sheet of "
+                    "stations"};
+    }
+    header_row = rows[at].number;
+    int station_row = reader.has_header() && IsStationRow(reader.header())
+                          ? kHeaderRow
+                          : 0;
+    for (size_t i = 0; station_row == 0 && i < at; ++i) {
+      if (IsStationRow(rows[i])) station_row = rows[i].number;
+    }
+    if (station_row != 0) {
+      throw Refused{sheet_name + " has its header in row " +
+                    std::to_string(header_row) + ", below a station in row " +
+                    std::to_string(station_row) +
+                    ": W reads only the rows below the header; move it to "
+                    "row 1, or export again"};
+    }
+    rows.erase(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(at) + 1);
+    sheet.names.first_number = header_row + 1;
+    sheet.notes.push_back({-1, -1, "title rows",
+                           "the header is in row " +
+                               std::to_string(header_row) + " of " +
+                               sheet_name + "; rows above it are not read"});
   }
   for (size_t i = 1; i < rows.size(); ++i) {
     if (rows[i].number == rows[i - 1].number) {
@@ -890,8 +1212,24 @@ Sheet Read(std::string_view bytes) {
     sheet.notes.push_back({-1, -1, "hidden sheet",
                            sheet_name + " is hidden; W reads it all the same"});
   }
+  // Other worksheets that hold stations, which W never reads: a copy made
+  // in the spreadsheet program and edited in place of the original.
+  size_t looked_at = 0;
+  for (size_t i = 0; i < list.sheets.size(); ++i) {
+    if (i == list.stations || parts[i].empty() ||
+        looked_at++ == kMaxSheetsLookedAt) {
+      continue;
+    }
+    if (HoldsStations(book, parts[i], shared, dates)) {
+      sheet.notes.push_back(
+          {-1, -1, "other sheet",
+           "the workbook's sheet " + Quoted(list.sheets[i].name) +
+               " also holds stations, and W does not read it: W reads " +
+               Quoted(entry.name)});
+    }
+  }
   for (CellNote& note : reader.stray_notes()) {
-    sheet.notes.push_back(std::move(note));
+    if (note.number > header_row) sheet.notes.push_back(std::move(note));
   }
   sheet.more_lines =
       reader.more() || rows.size() > static_cast<size_t>(kRecordCount);
@@ -908,6 +1246,8 @@ Sheet Read(std::string_view bytes) {
       sheet.notes.push_back(std::move(note));
     }
   }
+  // Which sheet is read is told where there was a choice.
+  if (list.sheets.size() > 1) sheet.source = "the worksheet " + Quoted(entry.name);
   return sheet;
 }
 

@@ -34,6 +34,11 @@ const std::string kImportRun =
     "Writing records from STATIONS.xlsx file into STATIONS.DB file\n" +
     std::string(512, '.') + "\n";
 
+// What check, diff and the import say first of a workbook made by
+// WorkbookWith(), whose stations' sheet comes after another.
+const std::string kReadingStations =
+    "reading the worksheet \"Stations\" of STATIONS.xlsx\n";
+
 // A workbook of ValidSheet() whose line `number` (from 1) is `line`; the
 // text "#" in it stands for `raw` in the XML, as UTF-8.
 std::string WorkbookWithLine(int number, const std::string& line,
@@ -101,7 +106,7 @@ TEST(WorkbookToolTest, RowsInAnyOrderImportToTheSameDatabase) {
   ScratchDir dir;
   dir.Write("STATIONS.xlsx", WorkbookWith(rows));
   ToolRun run = Command(dir, {"import", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out, kImportRun);
+  EXPECT_EQ(run.out, kReadingStations + kImportRun);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
 }
@@ -113,6 +118,7 @@ TEST(WorkbookToolTest, CharacterTheTableCannotHoldIsToldAndStoredAsAMark) {
   dir.Write("STATIONS.xlsx", WorkbookWithLine(14, line, "\xE5\x8C\x97"));
   ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
   EXPECT_EQ(run.out,
+            kReadingStations +
             "STATIONS.xlsx:15: warning: Label1 (D15) holds the character "
             "U+5317, which the station table cannot hold; W stores '?' in "
             "its place\n"
@@ -120,6 +126,7 @@ TEST(WorkbookToolTest, CharacterTheTableCannotHoldIsToldAndStoredAsAMark) {
   EXPECT_EQ(run.exit_code, 1);
   run = Command(dir, {"import", "STATIONS.xlsx"});
   EXPECT_EQ(run.out,
+            kReadingStations +
             "WARNING STATIONS.xlsx row 15: Label1 (D15) holds the character "
             "U+5317, which the station table cannot hold; W stores '?' in "
             "its place\n" +
@@ -139,6 +146,7 @@ TEST(WorkbookToolTest, DiffNamesTheRowOfEachChange) {
   ASSERT_EQ(Field(14, 8), "online");
   ToolRun run = Command(dir, {"diff", "STATIONS.xlsx"});
   EXPECT_EQ(run.out,
+            kReadingStations +
             "row 15 (port 1, position 13): OnLine: online -> offline\n"
             "1 of 512 stations would change\n");
   EXPECT_EQ(run.exit_code, 1);
@@ -151,7 +159,8 @@ TEST(WorkbookToolTest, DuplicatesAreRefusedByRow) {
   dir.Write("STATIONS.xlsx", WorkbookWithLine(10, line));
   dir.Write("STATIONS.DB", "old");
   ToolRun run = Command(dir, {"import", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n', kReadingStations.size())),
+            kReadingStations +
             "ERROR duplicate UserId/Bed combination in row 4 with row 11 of "
             "STATIONS.xlsx");
   EXPECT_EQ(run.exit_code, 1);
