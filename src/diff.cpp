@@ -163,7 +163,9 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
     return 2;
   }
   for (const Finding& finding : findings) {
-    if (finding.kind == "moved") out << FindingLine(finding) << '\n';
+    if (finding.kind == "moved" || finding.kind == kUnreadStationsKind) {
+      out << FindingLine(finding) << '\n';
+    }
   }
 
   // What W checks before it writes: a database it cannot replace stops it.

@@ -1222,7 +1222,7 @@ Sheet Read(std::string_view bytes) {
     }
     if (HoldsStations(book, parts[i], shared, dates)) {
       sheet.notes.push_back(
-          {-1, -1, "other sheet",
+          {-1, -1, std::string(kUnreadStationsKind),
            "the workbook's sheet " + Quoted(list.sheets[i].name) +
                " also holds stations, and W does not read it: W reads " +
                Quoted(entry.name)});

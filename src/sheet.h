@@ -122,6 +122,10 @@ struct CellNote {
   std::string_view stored_words = " and stores ";
 };
 
+// The kind of the note of a file's reader on stations in the file that W
+// does not read (another worksheet's): diff tells it as well as check.
+inline constexpr std::string_view kUnreadStationsKind = "unread stations";
+
 // How the messages about a sheet name its places, in the words of its
 // file: its reader fills them in.
 struct PlaceNames {

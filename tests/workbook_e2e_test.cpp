@@ -403,4 +403,186 @@ TEST(WorkbookToolTest, CheckIsCleanExactlyWhenWStoresWhatOpenpyxlSaved) {
   EXPECT_EQ(status, 0);
 }
 
+// `rows` (the XML of a worksheet's rows) with the cell of that reference
+// replaced by `cell`.
+std::string WithCell(std::string rows, const std::string& reference,
+                     const std::string& cell) {
+  const size_t start = rows.find("<c r=\"" + reference + "\"");
+  const size_t tag_end = rows.find('>', start);
+  const size_t end = rows[tag_end - 1] == '/' ? tag_end + 1
+                                              : rows.find("</c>", start) + 4;
+  rows.replace(start, end - start, cell);
+  return rows;
+}
+
+std::string OneSheetWorkbook(const std::string& rows,
+                             const std::string& styles = "") {
+  WorkbookParts book;
+  book.sheets = {{"Stations", rows}};
+  book.styles = styles;
+  return WorkbookOf(book);
+}
+
+// Excel's "Move or Copy > Create a copy", the copy edited: every command
+// names the worksheet it reads and the copy it does not; a refusal names
+// the worksheet it read.
+TEST(WorkbookToolTest, CopiedSheetIsNamedByEveryCommand) {
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  std::string edited = HeaderRowXml();
+  lines[13] = SplitLines(EditLine(ValidSheet(), 14, {{4, "EDITED"}}))[13];
+  for (int k = 0; k < kRecordCount; ++k) {
+    edited += StationRowXml(k + 2, lines[static_cast<size_t>(k)]);
+  }
+  WorkbookParts book;
+  book.sheets = {{"Stations", ValidRowsXml()}, {"Stations (2)", edited}};
+  ScratchDir dir;
+  dir.Write("STATIONS.xlsx", WorkbookOf(book));
+  dir.Write("STATIONS.DB", ValidDatabase());
+  const std::string reading =
+      "reading the worksheet \"Stations\" of STATIONS.xlsx\n";
+  const std::string copy =
+      "the workbook's sheet \"Stations (2)\" also holds stations, and W does "
+      "not read it: W reads \"Stations\"\n";
+  ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, reading + "STATIONS.xlsx: warning: " + copy +
+                         "STATIONS.xlsx: 0 errors, 1 warning: W imports it "
+                         "with changes\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"diff", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, reading + "STATIONS.xlsx: warning: " + copy +
+                         "0 of 512 stations would change\n");
+  EXPECT_EQ(run.exit_code, 0);
+  run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, reading + "WARNING STATIONS.xlsx: " + copy + kImportRun);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+
+  // The stations' sheet renamed, and a sheet of notes first: W reads the
+  // first, and says so.
+  book.sheets = {{"Notes", TextRowXml(1, "ring 2 moved")},
+                 {"North", ValidRowsXml()}};
+  dir.Write("STATIONS.xlsx", WorkbookOf(book));
+  run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out,
+            "STATIONS.xlsx: error: W cannot read it as a sheet of stations: "
+            "cell A1 of its sheet \"Notes\" holds \"ring 2 moved\" where the "
+            "header Port belongs: the columns are not those of a sheet of "
+            "stations\n"
+            "STATIONS.xlsx: 1 error, 0 warnings\n");
+  EXPECT_EQ(run.exit_code, 2);
+}
+
+// A title above the header: check, diff and the import name the rows as
+// the spreadsheet program shows them, and W stores what it stores of the
+// same sheet without the title.
+TEST(WorkbookToolTest, TitleAboveTheHeaderIsToldAndPassedOver) {
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  lines[17] =
+      SplitLines(EditLine(ValidSheet(), 18, {{3, "12000"}, {4, "EDITED"}}))[17];
+  std::string with_title = TextRowXml(1, "Installation North, ward 3");
+  std::string without_title;
+  for (int k = 0; k < kRecordCount; ++k) {
+    with_title += StationRowXml(k + 3, lines[static_cast<size_t>(k)]);
+    without_title += StationRowXml(k + 2, lines[static_cast<size_t>(k)]);
+  }
+  with_title.insert(with_title.find("<row r=\"3\""), HeaderRowXml("", 2));
+  ScratchDir plain;
+  plain.Write("STATIONS.xlsx",
+              OneSheetWorkbook(HeaderRowXml() + without_title));
+  plain.Write("STATIONS.DB", "old");
+  ASSERT_EQ(Command(plain, {"import", "STATIONS.xlsx"}).exit_code, 0);
+
+  ScratchDir dir;
+  dir.Write("STATIONS.xlsx", OneSheetWorkbook(with_title));
+  dir.Write("STATIONS.DB", ValidDatabase());
+  const std::string title =
+      "the header is in row 2 of its sheet \"Stations\"; rows above it are "
+      "not read\n";
+  const std::string cut =
+      "UserId (C20) \"12000\" is longer than 4 characters; W keeps "
+      "\"1200\"\n";
+  ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, "STATIONS.xlsx: warning: " + title +
+                         "STATIONS.xlsx:20: warning: " + cut +
+                         "STATIONS.xlsx: 0 errors, 2 warnings: W imports it "
+                         "with changes\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"diff", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, "row 20 (port 1, position 17): UserId: " +
+                         Quoted(Field(18, 3)) +
+                         " -> \"1200\"\n"
+                         "row 20 (port 1, position 17): Label1: " +
+                         Quoted(Field(18, 4)) +
+                         " -> \"EDITED\"\n"
+                         "1 of 512 stations would change\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, "WARNING STATIONS.xlsx: " + title +
+                         "WARNING STATIONS.xlsx row 20: " + cut + kImportRun);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), plain.Read("STATIONS.DB"));
+}
+
+// A date, a truth value Calc saved as a formula, and a number in a UserId:
+// check names the value shown (a date as a date) and what W stores of it,
+// which is what the import then stores.
+TEST(WorkbookToolTest, DatesAndTruthValuesAreToldAsWStoresThem) {
+  // Cell format 1 is a date's.
+  const std::string styles =
+      "<numFmts count=\"1\"><numFmt numFmtId=\"165\" "
+      "formatCode=\"yyyy\\-mm\\-dd\"/></numFmts><cellXfs count=\"2\"><xf "
+      "numFmtId=\"0\"/><xf numFmtId=\"165\"/></cellXfs>";
+  std::string rows = ValidRowsXml();
+  rows = WithCell(rows, "C20", "<c r=\"C20\" s=\"1\" t=\"n\"><v>45293</v></c>");
+  rows = WithCell(rows, "F21",
+                  "<c r=\"F21\" s=\"0\" t=\"b\"><f aca=\"false\">TRUE()</f>"
+                  "<v>1</v></c>");
+  rows = WithCell(rows, "C22", "<c r=\"C22\" s=\"0\" t=\"n\"><v>12000</v></c>");
+  ScratchDir dir;
+  dir.Write("STATIONS.xlsx", OneSheetWorkbook(rows, styles));
+  dir.Write("STATIONS.DB", ValidDatabase());
+  const std::string warnings =
+      "20: UserId (C20) is the date 2024-01-02 (stored as the number 45293), "
+      "not text; W reads it as \"45293\" and stores \"4529\" (format the cell "
+      "as text and type the value again)\n"
+      "20: UserId (C20) \"45293\" is longer than 4 characters; W keeps "
+      "\"4529\"\n"
+      "21: Bed1 (F21) is a formula (TRUE()); W reads the value it last "
+      "showed, \"TRUE\", and stores \"T\"\n"
+      "21: Bed1 (F21) \"TRUE\" has more than one character; W keeps \"T\"\n"
+      "22: UserId (C22) is the number 12000, not text; W reads it as "
+      "\"12000\" and stores \"1200\" (a spreadsheet program drops the "
+      "leading zeros of a number: format the cell as text and type it "
+      "again)\n"
+      "22: UserId (C22) \"12000\" is longer than 4 characters; W keeps "
+      "\"1200\"\n";
+  const auto each_line = [&](const std::string& start) {
+    std::string out;
+    for (size_t at = 0; at < warnings.size();) {
+      const size_t end = warnings.find('\n', at) + 1;
+      const std::string line = warnings.substr(at, end - at);
+      const size_t colon = line.find(": ");
+      out += start.empty()
+                 ? "STATIONS.xlsx:" + line.substr(0, colon) + ": warning: " +
+                       line.substr(colon + 2)
+                 : start + line.substr(0, colon) + ": " + line.substr(colon + 2);
+      at = end;
+    }
+    return out;
+  };
+  ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, each_line("") +
+                         "STATIONS.xlsx: 0 errors, 6 warnings: W imports it "
+                         "with changes\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, each_line("WARNING STATIONS.xlsx row ") + kImportRun);
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string db = dir.Read("STATIONS.DB").value_or("");
+  ASSERT_EQ(db.size(), 512u * 196);
+  EXPECT_EQ(db.substr(18 * 196 + 5, 4), "4529");
+  EXPECT_EQ(db.substr(19 * 196 + 44, 1), "T");
+  EXPECT_EQ(db.substr(20 * 196 + 5, 4), "1200");
+}
+
 }  // namespace

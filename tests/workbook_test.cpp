@@ -841,4 +841,378 @@ TEST(WorkbookTest, FindingsNameRowsAndCells) {
                 "longer than 4 characters; W keeps \"ABCD\""}));
 }
 
+// The rows of ValidSheet() from row `first` on, after `above` (the XML of
+// the rows above them, the header's among them).
+std::string StationRowsFrom(int first, const std::string& above) {
+  std::string rows = above;
+  int row = first;
+  for (const std::string& line : SplitLines(ValidSheet())) {
+    rows += StationRowXml(row++, line);
+  }
+  return rows;
+}
+
+// `xml` with the cell of that reference replaced by `cell`.
+std::string WithCell(std::string xml, const std::string& reference,
+                     const std::string& cell) {
+  const size_t start = xml.find("<c r=\"" + reference + "\"");
+  const size_t tag_end = xml.find('>', start);
+  const size_t end = xml[tag_end - 1] == '/' ? tag_end + 1
+                                             : xml.find("</c>", start) + 4;
+  xml.replace(start, end - start, cell);
+  return xml;
+}
+
+// What check says of a workbook's sheet, line by line.
+std::vector<std::string> FindingLines(const Sheet& sheet) {
+  std::vector<std::string> lines;
+  for (Finding finding : SheetFindings(sheet)) {
+    finding.file = kWorkbookFile;
+    lines.push_back(FindingLine(finding));
+  }
+  return lines;
+}
+
+// A title above the header: the header is taken in any of rows 1 to 5
+// where no row above it reads as a station's, and the stations are those
+// below it, named by their own rows; otherwise the refusals of a sheet
+// without a header stand.
+TEST(WorkbookTest, HeaderBelowATitleIsTakenAndTold) {
+  const std::string title = TextRowXml(1, "Installation North, ward 3");
+  const std::string station_row = StationRowXml(2, SplitLines(ValidSheet())[0]);
+  struct Case {
+    const char* what;
+    std::string rows;
+    int header_row;        // 0 where the sheet is refused.
+    std::string refusal;   // The start of it.
+  };
+  const Case cases[] = {
+      {"a title in row 1", StationRowsFrom(3, title + HeaderRowXml("", 2)), 2, ""},
+      {"a title, an empty row and a date line",
+       StationRowsFrom(5, title + "<row r=\"2\"/>" +
+                              TextRowXml(3, "printed 2024-01-02") +
+                              HeaderRowXml("", 4)),
+       4, ""},
+      {"row 1 left out", StationRowsFrom(3, HeaderRowXml("", 2)), 2, ""},
+      {"the header in row 5", StationRowsFrom(6, title + HeaderRowXml("", 5)), 5,
+       ""},
+      {"the header in row 6", StationRowsFrom(7, title + HeaderRowXml("", 6)), 0,
+       "cell A1 of its sheet \"Stations\" holds \"Installation North, ward 3\" "
+       "where the header Port belongs"},
+      {"a station above the header",
+       StationRowsFrom(4, title + station_row + HeaderRowXml("", 3)), 0,
+       "its sheet \"Stations\" has its header in row 3, below a station in row "
+       "2: W reads only the rows below the header; move it to row 1, or "
+       "export again"},
+      {"no header in the first rows", StationRowsFrom(1, ""), 0,
+       "cell A1 of its sheet \"Stations\" holds \"1\" where the header Port "
+       "belongs"},
+      {"no row 1 and no header", StationRowsFrom(3, ""), 0,
+       "its sheet \"Stations\" has no header row (row 1"},
+  };
+  for (const Case& c : cases) {
+    const Sheet sheet = ReadWorkbook(WorkbookWith(c.rows));
+    if (c.header_row == 0) {
+      EXPECT_EQ(sheet.refusal.substr(0, c.refusal.size()), c.refusal)
+          << c.what << ": " << sheet.refusal;
+      EXPECT_EQ(sheet.line_count, 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    EXPECT_EQ(sheet.line_count, kRecordCount) << c.what;
+    EXPECT_FALSE(sheet.more_lines) << c.what;
+    EXPECT_EQ(sheet.numbers.front(), c.header_row + 1) << c.what;
+    EXPECT_EQ(sheet.numbers.back(), c.header_row + kRecordCount) << c.what;
+    // W stores what it stores of the sheet without a title.
+    EXPECT_EQ(Imported(sheet), ValidDatabase()) << c.what;
+    EXPECT_EQ(FindingLines(sheet),
+              std::vector<std::string>{
+                  "STATIONS.xlsx: warning: the header is in row " +
+                  std::to_string(c.header_row) +
+                  " of its sheet \"Stations\"; rows above it are not read"})
+        << c.what;
+  }
+}
+
+// Below a title, every finding names the row the spreadsheet program
+// shows: a field W replaces, a station given twice or left out, a short
+// sheet.
+TEST(WorkbookTest, FindingsBelowATitleNameTheWorksheetsRows) {
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  const std::string header = TextRowXml(1, "North") + HeaderRowXml("", 2);
+  // Station 17 (row 20, below the header in row 2) with a bad bed.
+  std::vector<std::string> bad_bed = lines;
+  bad_bed[17] = SplitLines(EditLine(ValidSheet(), 18, {{6, "#"}}))[17];
+  // Station 17 left out, station 8 given twice.
+  std::vector<std::string> moved = lines;
+  moved.erase(moved.begin() + 17);
+  moved.insert(moved.begin() + 9, lines[8]);
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> findings;
+  };
+  const std::string title_note =
+      "STATIONS.xlsx: warning: the header is in row 2 of its sheet "
+      "\"Stations\"; rows above it are not read";
+  const Case cases[] = {
+      {"a bad bed", bad_bed,
+       {title_note, "STATIONS.xlsx:20: warning: Bed1 (F20) \"#\" is replaced "
+                    "by the default 1"}},
+      {"a row copied and a row deleted", moved,
+       {"STATIONS.xlsx: error: no row for port 1, position 17 (a deleted or "
+        "cleared row?): put it back, or export afresh with R and make the "
+        "edit again",
+        title_note,
+        "STATIONS.xlsx:12: error: port 1, position 8 is in rows 11 and 12 (a "
+        "copied row?): remove the one given twice, or export afresh with R "
+        "and make the edit again",
+        "STATIONS.xlsx:12: error: duplicate of row 11: UserId " +
+            Quoted(Field(9, kUserIdColumn + 1)) + " and bed \"1\""}},
+      {"ten stations", std::vector<std::string>(lines.begin(), lines.begin() + 10),
+       {title_note, "STATIONS.xlsx:13: error: the sheet ends after 10 station "
+                    "rows: W refuses a sheet of fewer than 511, whose missing "
+                    "stations all read as the same empty station"}},
+  };
+  for (const Case& c : cases) {
+    std::string rows = header;
+    for (size_t k = 0; k < c.lines.size(); ++k) {
+      rows += StationRowXml(static_cast<int>(k) + 3, c.lines[k]);
+    }
+    const Sheet sheet = ReadWorkbook(WorkbookWith(rows));
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    EXPECT_EQ(FindingLines(sheet), c.findings) << c.what;
+  }
+}
+
+// What a cell that is not text says: the value it shows, a date as a date
+// (by the format of its style, in the workbook's date system), and what W
+// stores of it after the import's rules where that is not what it reads.
+TEST(WorkbookTest, NotesNameTheValueShownAndWhatWStores) {
+  // Cell formats 0 to 7: General, a built-in date, a date of its own, a
+  // number shown as TRUE or FALSE, a built-in time, coloured sections, text,
+  // and a date and time of its own. The one cell style, a date, is no cell
+  // format.
+  const std::string styles =
+      "<numFmts count=\"4\"><numFmt numFmtId=\"165\" "
+      "formatCode=\"yyyy\\-mm\\-dd\"/><numFmt numFmtId=\"166\" "
+      "formatCode=\"&quot;TRUE&quot;;&quot;TRUE&quot;;&quot;FALSE&quot;\"/>"
+      "<numFmt numFmtId=\"167\" formatCode=\"[Red]0.00;[Blue]\\-0.00\"/>"
+      "<numFmt numFmtId=\"168\" formatCode=\"[$-409]d/m/yy h:mm;@\"/>"
+      "</numFmts><cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/>"
+      "</cellStyleXfs><cellXfs count=\"8\"><xf numFmtId=\"0\"/><xf "
+      "numFmtId=\"14\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf "
+      "numFmtId=\"20\"/><xf numFmtId=\"167\"/><xf numFmtId=\"49\"/><xf "
+      "numFmtId=\"168\"/></cellXfs>";
+  const auto number = [](const std::string& reference, int style,
+                         const std::string& value) {
+    return "<c r=\"" + reference + "\" s=\"" + std::to_string(style) +
+           "\"><v>" + value + "</v></c>";
+  };
+  const std::string no_zeros =
+      " (a spreadsheet program drops the leading zeros of a number: format "
+      "the cell as text and type it again)";
+  const std::string as_text = " (format the cell as text and type the value again)";
+  struct Case {
+    const char* what;
+    std::string reference, cell;
+    std::string finding;  // What check says of the cell.
+    std::string properties = "", styles_part = "";
+  };
+  const Case cases[] = {
+      {"a date in a UserId", "C2", number("C2", 1, "45293"),
+       "UserId (C2) is the date 2024-01-02 (stored as the number 45293), not "
+       "text; W reads it as \"45293\" and stores \"4529\"" + as_text},
+      {"a date of a format of its own in a label", "D2",
+       number("D2", 2, "45293"),
+       "Label1 (D2) is the date 2024-01-02 (stored as the number 45293), not "
+       "text; W reads it as \"45293\"" + as_text},
+      {"a date in the 1904 system", "D2", number("D2", 1, "45293"),
+       "Label1 (D2) is the date 2028-01-03 (stored as the number 45293), not "
+       "text; W reads it as \"45293\"" + as_text,
+       "date1904=\"1\""},
+      {"the day before the leap day that never was", "D2",
+       number("D2", 2, "59"),
+       "Label1 (D2) is the date 1900-02-28 (stored as the number 59), not "
+       "text; W reads it as \"59\"" + as_text},
+      {"the leap day that never was", "D2", number("D2", 2, "60"),
+       "Label1 (D2) is the date 1900-02-29 (stored as the number 60), not "
+       "text; W reads it as \"60\"" + as_text},
+      {"the day after it", "D2", number("D2", 2, "61"),
+       "Label1 (D2) is the date 1900-03-01 (stored as the number 61), not "
+       "text; W reads it as \"61\"" + as_text},
+      {"a date and a time", "D2", number("D2", 7, "45293.5"),
+       "Label1 (D2) is the date 2024-01-02 12:00 (stored as the number "
+       "45293.5), not text; W reads it as \"45293.5\"" + as_text},
+      {"a time", "D2", number("D2", 4, "0.7500115740740741"),
+       "Label1 (D2) is the time 18:00:01 (stored as the number "
+       "0.7500115740740741), not text; W reads it as \"0.7500115740740741\" "
+       "and stores \"0.75001157407407\"" + as_text},
+      {"a date typed as text", "C2",
+       "<c r=\"C2\" t=\"d\"><v>2024-01-02T00:00:00Z</v></c>",
+       "UserId (C2) is the date 2024-01-02, not text; W reads it as "
+       "\"2024-01-02T00:00:00Z\" and stores \"2024\"" + as_text},
+      {"a number shown as TRUE", "C2", number("C2", 3, "1"),
+       "UserId (C2) is the number 1, not text; W reads it as \"1\" and stores "
+       "\"0001\"" + no_zeros},
+      {"coloured sections", "C2", number("C2", 5, "12"),
+       "UserId (C2) is the number 12, not text; W reads it as \"12\" and "
+       "stores \"0012\"" + no_zeros},
+      {"no style part", "C2", number("C2", 1, "45293"),
+       "UserId (C2) is the number 45293, not text; W reads it as \"45293\" "
+       "and stores \"4529\"" + no_zeros,
+       "", "none"},
+      {"a style part that is not XML", "C2", number("C2", 1, "45293"),
+       "UserId (C2) is the number 45293, not text; W reads it as \"45293\" "
+       "and stores \"4529\"" + no_zeros,
+       "", "<numFmts><numFmt></cellXfs>"},
+      {"a style the part does not hold", "C2", number("C2", 99, "45293"),
+       "UserId (C2) is the number 45293, not text; W reads it as \"45293\" "
+       "and stores \"4529\"" + no_zeros},
+      {"a number cut to four characters", "C2", number("C2", 0, "12000"),
+       "UserId (C2) is the number 12000, not text; W reads it as \"12000\" "
+       "and stores \"1200\"" + no_zeros},
+      {"a number W replaces by the default", "C2", number("C2", 0, "1.5"),
+       "UserId (C2) is the number 1.5, not text; W reads it as \"1.5\" and "
+       "stores \"8100\"" + no_zeros},
+      {"a number W stores as read", "C2", number("C2", 0, "1234"),
+       "UserId (C2) is the number 1234, not text; W reads it as \"1234\"" +
+           no_zeros},
+      {"a number where a status belongs", "H2", number("H2", 0, "1"),
+       "OnLine (H2) is the number 1, not text; W reads it as \"1\" and stores "
+       "\"offline\"" + no_zeros},
+      {"a truth value in a bed", "F2", "<c r=\"F2\" t=\"b\"><v>1</v></c>",
+       "Bed1 (F2) is the truth value TRUE, not text; W reads it as \"TRUE\" "
+       "and stores \"T\""},
+      {"TRUE() as Calc saves it", "F2",
+       "<c r=\"F2\" s=\"3\" t=\"b\"><f aca=\"false\">TRUE()</f><v>1</v></c>",
+       "Bed1 (F2) is a formula (TRUE()); W reads the value it last showed, "
+       "\"TRUE\", and stores \"T\""},
+      {"a formula W stores as it showed", "H2",
+       "<c r=\"H2\" t=\"str\"><f>LOWER(\"ONLINE\")</f><v>online</v></c>",
+       "OnLine (H2) is a formula (LOWER(\"ONLINE\")); W reads the value it "
+       "last showed, \"online\""},
+      {"an error in a bed", "G2", "<c r=\"G2\" t=\"e\"><v>#N/A</v></c>",
+       "Bed2 (G2) shows the error #N/A; W reads it as that text and stores "
+       "\"2\""},
+      {"a shared text the file does not hold", "C2",
+       "<c r=\"C2\" t=\"s\"><v>7</v></c>",
+       "UserId (C2) refers to a shared text that the file does not hold; W "
+       "reads it as empty and stores \"8100\""},
+  };
+  for (const Case& c : cases) {
+    WorkbookParts book;
+    book.sheets = {{"Stations", WithCell(ValidRowsXml(), c.reference, c.cell)}};
+    book.styles = c.styles_part.empty()  ? styles
+                  : c.styles_part == "none" ? ""
+                                            : c.styles_part;
+    book.properties = c.properties;
+    const Sheet sheet = ReadWorkbook(WorkbookOf(book));
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    const std::vector<std::string> findings = FindingLines(sheet);
+    const std::string expected = "STATIONS.xlsx:2: warning: " + c.finding;
+    EXPECT_NE(std::find(findings.begin(), findings.end(), expected),
+              findings.end())
+        << c.what << ": " << ::testing::PrintToString(findings);
+  }
+}
+
+// Excel's "Move or Copy > Create a copy": W reads the sheet Stations (or
+// the first), and says which other worksheets hold stations by their
+// first rows, whatever their order, at no cost to a workbook of one sheet.
+TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
+  const std::string stations = ValidRowsXml();
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  std::string raw_rows;  // Station rows without a header.
+  for (int k = 0; k < 3; ++k) raw_rows += StationRowXml(k + 1, lines[k]);
+  const std::string shared_header = [] {
+    std::string xml = "<row r=\"1\">";
+    for (int column = 0; column < kFieldsPerLine; ++column) {
+      xml += "<c r=\"" + CellName(column, 1) + "\" t=\"s\"><v>" +
+             std::to_string(column) + "</v></c>";
+    }
+    return xml + "</row>";
+  }();
+  std::string shared;
+  for (const ColumnInfo& column : kColumns) {
+    shared += "<si><t>" + std::string(column.name) + "</t></si>";
+  }
+  const auto also = [](const std::string& name, const std::string& read) {
+    return "STATIONS.xlsx: warning: the workbook's sheet \"" + name +
+           "\" also holds stations, and W does not read it: W reads \"" +
+           read + "\"";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> sheets;
+    std::vector<std::string> findings;
+    std::string shared = "";
+  };
+  const Case cases[] = {
+      {"a copy after it", {{"Stations", stations}, {"Stations (2)", stations}},
+       {also("Stations (2)", "Stations")}},
+      {"a copy before it",
+       {{"Stations (2)", stations}, {"Stations", stations}},
+       {also("Stations (2)", "Stations")}},
+      {"no sheet named Stations",
+       {{"North", stations}, {"South", stations}, {"Notes", ""}},
+       {also("South", "North")}},
+      {"station rows without a header",
+       {{"Stations", stations}, {"Old", raw_rows}},
+       {also("Old", "Stations")}},
+      {"a header below a title",
+       {{"Stations", stations},
+        {"Copy", TextRowXml(1, "North") + HeaderRowXml("", 2)}},
+       {also("Copy", "Stations")}},
+      {"a header of shared texts",
+       {{"Stations", stations}, {"Copy", shared_header}},
+       {also("Copy", "Stations")},
+       shared},
+      {"notes in text", {{"Stations", stations}, {"Notes", TextRowXml(1, "ring 2 moved") + TextRowXml(2, "5")}},
+       {}},
+      {"an empty sheet", {{"Notes", ""}, {"Stations", stations}}, {}},
+      {"a copy that is not XML",
+       {{"Stations", stations}, {"Stations (2)", "<row r=\"1\"><c></row>"}},
+       {}},
+      {"a copy whose rows go wrong past its first", 
+       {{"Stations", stations},
+        {"Stations (2)", HeaderRowXml() + "<row r=\"9\"><c r=\"A8\"/></row>"}},
+       {also("Stations (2)", "Stations")}},
+  };
+  for (const Case& c : cases) {
+    WorkbookParts book;
+    book.sheets = c.sheets;
+    book.shared = c.shared;
+    const Sheet sheet = ReadWorkbook(WorkbookOf(book));
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    EXPECT_EQ(sheet.line_count, kRecordCount) << c.what;
+    EXPECT_EQ(FindingLines(sheet), c.findings) << c.what;
+    EXPECT_EQ(Imported(sheet), ValidDatabase()) << c.what;
+  }
+}
+
+// A workbook of many copies, each a part as large as a part may be once
+// unpacked: only so many are looked at, and none of them in full.
+TEST(WorkbookTest, ManyOtherWorksheetsAreLookedAtWithinBounds) {
+  std::string large = ValidRowsXml();
+  const std::string filler = "<row r=\"9999\"/>";
+  while (large.size() + filler.size() < kMaxPartSize - 4096) large += filler;
+  WorkbookParts book;
+  book.sheets = {{"Stations", ValidRowsXml()}};
+  for (int i = 2; i <= 24; ++i) {
+    book.sheets.push_back({"Stations (" + std::to_string(i) + ")", large});
+  }
+  const std::string bytes = WorkbookOf(book);
+  ASSERT_LE(bytes.size(), kMaxWorkbookSize);
+  const Sheet sheet = ReadWorkbook(bytes);
+  ASSERT_EQ(sheet.refusal, "");
+  int told = 0;
+  for (const CellNote& note : sheet.notes) {
+    told += note.kind == kUnreadStationsKind;
+  }
+  EXPECT_GT(told, 0);
+  EXPECT_LT(told, 23);
+  EXPECT_EQ(Imported(sheet), ValidDatabase());
+}
+
 }  // namespace
