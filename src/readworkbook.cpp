@@ -352,48 +352,40 @@ class SharedTexts {
 };
 
 // A number as a spreadsheet program shows it in a cell of the General
-// format: 1200 for "1.2E3", 0.5 for "0.5".
-std::string GeneralFormat(std::string_view value) {
+// format: 1200 for "1.2E3", 0.5 for "0.5". It is `value` itself where that
+// is how it shows, or else kept in `room`.
+std::string_view GeneralFormat(std::string_view value, std::string& room) {
   // Digits alone, without a leading zero, are shown as they are.
   if (!value.empty() && value.size() < 16 && (value[0] != '0' || value.size() == 1) &&
       std::all_of(value.begin(), value.end(),
                   [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::string(value);
+    return value;
   }
   double number = 0;
   const auto [end, error] =
       std::from_chars(value.data(), value.data() + value.size(), number);
   if (error != std::errc() || end != value.data() + value.size() ||
       !std::isfinite(number)) {
-    return std::string(value);
+    return value;
   }
   char text[64];
   if (number == std::floor(number) && std::fabs(number) < 1e15) {
     const auto [out, ignored] =
         std::to_chars(text, text + sizeof text, static_cast<long long>(number));
-    return std::string(text, out);
+    room.assign(text, out);
+    return room;
   }
   const auto [out, ignored] = std::to_chars(text, text + sizeof text, number);
-  return std::string(text, out);
+  room.assign(text, out);
+  return room;
 }
 
-// Whether a number format's code shows a date or a time: a d, m, y, h or s
-// outside its quoted texts, its [...] parts (colours, locales) and the
-// characters it escapes (\x) or repeats or pads with (*x, _x).
-bool IsDateCode(std::string_view code) {
-  for (size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (c == '"') {
-      i = std::min(code.find('"', i + 1), code.size());
-    } else if (c == '[') {
-      i = std::min(code.find(']', i + 1), code.size());
-    } else if (c == '\\' || c == '*' || c == '_') {
-      ++i;
-    } else if (std::string_view("dmyhsDMYHS").find(c) != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
+// A number format's id or a cell format's index; -1 if it is none.
+int ParseIndex(std::string_view text) {
+  int index = -1;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), index);
+  return error == std::errc() && end == text.data() + text.size() ? index : -1;
 }
 
 // Which cell formats show a number as a date or a time, from the styles
@@ -435,25 +427,15 @@ class DateFormats {
       } else if (xml.Ends(e, 2)) {
         in_formats = in_cells = false;
       } else if (in_formats && xml.Starts(e, 3, "numFmt")) {
-        custom.push_back({ParseId(xml.Attribute("numFmtId")),
-                          IsDateCode(xml.Attribute("formatCode"))});
+        custom.push_back({ParseIndex(xml.Attribute("numFmtId")),
+                          IsDateFormatCode(xml.Attribute("formatCode"))});
       } else if (in_cells && xml.Starts(e, 3, "xf")) {
-        const int id = ParseId(xml.Attribute("numFmtId"));
+        const int id = ParseIndex(xml.Attribute("numFmtId"));
         const auto own = std::find_if(custom.begin(), custom.end(),
                                       [id](const auto& c) { return c.first == id; });
-        // The built-in formats of dates and times.
-        date_.push_back(own != custom.end() ? own->second
-                                            : (id >= 14 && id <= 22) ||
-                                                  (id >= 45 && id <= 47));
+        date_.push_back(own != custom.end() ? own->second : IsDateFormat(id));
       }
     }
-  }
-
-  static int ParseId(std::string_view text) {
-    int id = -1;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), id);
-    return error == std::errc() && end == text.data() + text.size() ? id : -1;
   }
 
   Workbook& book_;
@@ -461,88 +443,6 @@ class DateFormats {
   bool read_ = false;
   std::vector<bool> date_;  // Of each cell format, in order.
 };
-
-// Days from 1970-01-01 to the date, in the Gregorian calendar.
-long long DaysOf(long long year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  const long long era = (year >= 0 ? year : year - 399) / 400;
-  const unsigned year_of_era = static_cast<unsigned>(year - era * 400);
-  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned day_of_era =
-      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + static_cast<long long>(day_of_era) - 719468;
-}
-
-// The date `days` after 1970-01-01, as "2024-01-02".
-std::string DateOf(long long days) {
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const unsigned day_of_era = static_cast<unsigned>(days - era * 146097);
-  const unsigned year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const unsigned day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const unsigned mp = (5 * day_of_year + 2) / 153;
-  const unsigned day = day_of_year - (153 * mp + 2) / 5 + 1;
-  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-  const long long year = static_cast<long long>(year_of_era) + era * 400 + (month <= 2);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", year, month, day);
-  return text;
-}
-
-// What a number in a cell of a date's or a time's format shows:
-// "2024-01-02", "2024-01-02 12:30", or "12:30:15" of a time alone. In the
-// 1900 date system, 1 is 1900-01-01 and 60 the 1900-02-29 that never was
-// (so 61 is 1900-03-01); in the 1904 system, 0 is 1904-01-01. "" for a
-// number that is no date (negative, or past 9999-12-31).
-std::string DateShown(std::string_view value, bool date1904) {
-  double serial = 0;
-  const auto [end, error] =
-      std::from_chars(value.data(), value.data() + value.size(), serial);
-  if (error != std::errc() || end != value.data() + value.size() ||
-      !(serial >= 0 && serial < (date1904 ? 2957004 : 2958466))) {
-    return "";
-  }
-  const long long seconds = std::llround(serial * 86400);
-  const long long days = seconds / 86400;
-  const long long time = seconds % 86400;
-  std::string text;
-  if (date1904) {
-    text = DateOf(DaysOf(1904, 1, 1) + days);
-  } else if (days == 60) {
-    text = "1900-02-29";
-  } else if (days > 0) {
-    text = DateOf(DaysOf(1899, 12, 31) + days - (days > 60));
-  }
-  if (time != 0 || text.empty()) {
-    char clock[16];
-    std::snprintf(clock, sizeof clock, "%02lld:%02lld", time / 3600,
-                  time / 60 % 60);
-    if (!text.empty()) text += ' ';
-    text += clock;
-    if (time % 60 != 0) {
-      std::snprintf(clock, sizeof clock, ":%02lld", time % 60);
-      text += clock;
-    }
-  }
-  return text;
-}
-
-// What a date typed as text (a cell of type "d") shows: "2024-01-02" of
-// "2024-01-02T00:00:00Z", "2024-01-02 12:30:00" of "2024-01-02T12:30:00".
-std::string TypedDateShown(std::string_view value) {
-  std::string text(value.substr(0, value.find_first_of(".Z+")));
-  const size_t time = text.find('T');
-  if (time != std::string::npos) {
-    if (text.substr(time + 1) == "00:00:00") {
-      text.erase(time);
-    } else {
-      text[time] = ' ';
-    }
-  }
-  return text.empty() ? std::string(value) : text;
-}
 
 // A cell reference's column (from 0) and row (from 1); false if it is none.
 bool ParseReference(std::string_view reference, int& column, int& row) {
@@ -609,7 +509,9 @@ struct Cell {
   bool has_value = false, has_formula = false, has_inline = false;
   std::string value, formula, inline_text;
   bool value_shown = false, inline_shown = false;  // Either not empty.
-  int style = 0;  // Its cell format: the index of an <xf> of the styles.
+  // Its cell format, the index of an <xf> of the styles: only of a number
+  // right of column B.
+  int style = 0;
 };
 
 // One row of the worksheet as read: its fields (at most kMaxFieldLength
@@ -715,33 +617,9 @@ class CellReader {
       case CellType::kDate: {
         const bool typed_date = c.type == CellType::kDate;
         string = false;
-        shown_ = typed_date ? std::string(value) : GeneralFormat(value);
-        text = shown_;
+        text = typed_date ? value : GeneralFormat(value, shown_);
         if (c.has_value && column >= kUserIdColumn) {
-          // A number of a date's format is a date, typed as one.
-          const std::string date =
-              typed_date ? TypedDateShown(value)
-                         : dates_.IsDate(c.style) ? DateShown(value, date1904_)
-                                                  : std::string();
-          if (date.empty()) {
-            kind = "number";
-            note = "is the number " + std::string(value) +
-                   ", not text; W reads it as \"" + shown_ + "\"";
-            stored_at = note.size();
-            note += " (a spreadsheet program drops the leading zeros of a "
-                    "number: format the cell as text and type it again)";
-          } else {
-            kind = "date";
-            note = (date.find('-') == std::string::npos ? "is the time "
-                                                         : "is the date ") +
-                   date +
-                   (typed_date ? std::string()
-                               : " (stored as the number " +
-                                     std::string(value) + ")") +
-                   ", not text; W reads it as \"" + shown_ + "\"";
-            stored_at = note.size();
-            note += " (format the cell as text and type the value again)";
-          }
+          kind = NumberNote(c, text, note, stored_at);
         }
         break;
       }
@@ -787,6 +665,7 @@ class CellReader {
     row.has_value = row.has_value || read.length > 0;
   }
 
+
   // The next cells are of a row whose fields' texts go from `text` on,
   // which has room for kFieldsPerLine fields of kMaxFieldLength bytes.
   void NewRow(char* text) {
@@ -798,6 +677,35 @@ class CellReader {
   char* end() const { return end_; }
 
  private:
+  // The note on number cell `c` where a text belongs, shown as `shown`:
+  // its kind, its text in `note`, and where it names what W stores. A
+  // number of a date's format is a date, and so is a date typed as one.
+  const char* NumberNote(const Cell& c, std::string_view shown,
+                         std::string& note, size_t& stored_at) {
+    const bool typed_date = c.type == CellType::kDate;
+    const std::string date = typed_date ? DateOfText(c.value)
+                             : dates_.IsDate(c.style)
+                                 ? DateOfNumber(c.value, date1904_)
+                                 : std::string();
+    if (date.empty()) {
+      note = "is the number " + c.value + ", not text; W reads it as \"" +
+             std::string(shown) + "\"";
+      stored_at = note.size();
+      note += " (a spreadsheet program drops the leading zeros of a "
+              "number: format the cell as text and type it again)";
+      return "number";
+    }
+    note = (date.find('-') == std::string::npos ? "is the time "
+                                                 : "is the date ") +
+           date +
+           (typed_date ? std::string()
+                       : " (stored as the number " + c.value + ")") +
+           ", not text; W reads it as \"" + std::string(shown) + "\"";
+    stored_at = note.size();
+    note += " (format the cell as text and type the value again)";
+    return "date";
+  }
+
   const SharedTexts& shared_;
   const std::string& sheet_;  // "its sheet "Stations"", for a refusal.
   DateFormats& dates_;
@@ -970,15 +878,17 @@ class RowsReader {
   }
 
   void BeginCell(Part& xml) {
-    std::string_view r, type, style;
+    std::string_view r, type;
     XmlReader& reader = xml.xml();
+    std::string_view style;
     for (size_t i = 0; i < reader.attribute_count(); ++i) {
       const std::string_view local = LocalName(reader.attribute_name(i));
-      if (local == "r") {
+      if (local.size() != 1) continue;
+      if (local[0] == 'r') {
         r = reader.attribute_value(i);
-      } else if (local == "t") {
+      } else if (local[0] == 't') {
         type = reader.attribute_value(i);
-      } else if (local == "s") {
+      } else if (local[0] == 's') {
         style = reader.attribute_value(i);
       }
     }
@@ -992,7 +902,12 @@ class RowsReader {
     cell_.column = column;
     cell_.read = column < kFieldsPerLine;
     cell_.type = TypeOf(type);
-    cell_.style = style.empty() ? 0 : ParseNumber(style);
+    // The format matters only to a number where a text belongs; without an
+    // s, a cell has the first.
+    cell_.style = cell_.type == CellType::kNumber && column >= kUserIdColumn &&
+                          !style.empty()
+                      ? ParseIndex(style)
+                      : 0;
     cell_.has_value = cell_.has_formula = cell_.has_inline = false;
     cell_.value_shown = cell_.inline_shown = false;
     cell_.value.clear();

@@ -873,6 +873,61 @@ std::vector<std::string> FindingLines(const Sheet& sheet) {
   return lines;
 }
 
+// The dates that numbers of a date's format stand for, in both date
+// systems, and the format codes that are a date's or a time's.
+TEST(WorkbookTest, DatesAreReadAsSpreadsheetProgramsShowThem) {
+  struct Serial {
+    const char* value;
+    bool date1904;
+    const char* shown;
+  };
+  const Serial serials[] = {
+      {"1", false, "1900-01-01"},
+      {"59", false, "1900-02-28"},
+      {"60", false, "1900-02-29"},  // The leap day Lotus counted.
+      {"61", false, "1900-03-01"},
+      {"45292", false, "2024-01-01"},
+      {"45293", false, "2024-01-02"},
+      {"4.5293E4", false, "2024-01-02"},
+      {"45351", false, "2024-02-29"},
+      {"2958465", false, "9999-12-31"},
+      {"2958466", false, ""},
+      {"-1", false, ""},
+      {"x", false, ""},
+      {"0", true, "1904-01-01"},
+      {"43831", true, "2024-01-02"},
+      {"2957003", true, "9999-12-31"},
+      {"2957004", true, ""},
+      {"45293.5", false, "2024-01-02 12:00"},
+      {"45293.999999999", false, "2024-01-03"},  // To the nearest second.
+      {"0.5", false, "12:00"},
+      {"0.0000115740740741", false, "00:00:01"},
+      {"0", false, "00:00"},
+  };
+  for (const Serial& c : serials) {
+    EXPECT_EQ(DateOfNumber(c.value, c.date1904), c.shown)
+        << c.value << (c.date1904 ? " (1904)" : "");
+  }
+  EXPECT_EQ(DateOfText("2024-01-02T00:00:00Z"), "2024-01-02");
+  EXPECT_EQ(DateOfText("2024-01-02T00:00:00.000"), "2024-01-02");
+  EXPECT_EQ(DateOfText("2024-01-02T12:30:00"), "2024-01-02 12:30:00");
+  EXPECT_EQ(DateOfText("2024-01-02"), "2024-01-02");
+
+  const std::pair<const char*, bool> codes[] = {
+      {"yyyy\\-mm\\-dd", true},   {"d/m/yy h:mm", true},
+      {"[$-409]mmmm", true},      {"[h]:mm:ss", true},
+      {"hh:mm AM/PM", true},      {"General", false},
+      {"@", false},               {"0.00E+00", false},
+      {"#,##0.00", false},        {"[Red]0.00;[Blue]\\-0.00", false},
+      {"\"TRUE\";\"TRUE\";\"FALSE\"", false},
+      {"0\" days\"", false},      {"0\\d", false},
+      {"_d0", false},             {"*s0", false},
+  };
+  for (const auto& [code, date] : codes) {
+    EXPECT_EQ(IsDateFormatCode(code), date) << code;
+  }
+}
+
 // A title above the header: the header is taken in any of rows 1 to 5
 // where no row above it reads as a station's, and the stations are those
 // below it, named by their own rows; otherwise the refusals of a sheet
