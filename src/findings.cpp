@@ -237,9 +237,10 @@ void NameStoredValues(
     station_of[static_cast<size_t>(placement.line_of[station])] = station;
   }
   for (const auto& [index, note] : notes) {
-    const std::string stored = StoredText(
-        records[static_cast<size_t>(station_of[static_cast<size_t>(note->line)])],
-        note->column);
+    const std::string stored =
+        StoredText(records[static_cast<size_t>(
+                       station_of[static_cast<size_t>(note->line)])],
+                   note->column);
     const std::string_view read =
         sheet.lines[static_cast<size_t>(note->line)].fields[note->column].text;
     if (stored == read) continue;

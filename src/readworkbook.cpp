@@ -245,7 +245,8 @@ SheetList Sheets(Workbook& book, const std::string& part) {
         list.stations = list.sheets.size();
       }
       const std::string_view state = xml.Attribute("state");
-      list.sheets.push_back({std::string(name), std::string(xml.Attribute("id")),
+      list.sheets.push_back({std::string(name),
+                             std::string(xml.Attribute("id")),
                              state == "hidden" || state == "veryHidden"});
     }
   }
@@ -431,8 +432,9 @@ class DateFormats {
                           IsDateFormatCode(xml.Attribute("formatCode"))});
       } else if (in_cells && xml.Starts(e, 3, "xf")) {
         const int id = ParseIndex(xml.Attribute("numFmtId"));
-        const auto own = std::find_if(custom.begin(), custom.end(),
-                                      [id](const auto& c) { return c.first == id; });
+        const auto own =
+            std::find_if(custom.begin(), custom.end(),
+                         [id](const auto& c) { return c.first == id; });
         date_.push_back(own != custom.end() ? own->second : IsDateFormat(id));
       }
     }
@@ -665,7 +667,6 @@ class CellReader {
     row.has_value = row.has_value || read.length > 0;
   }
 
-
   // The next cells are of a row whose fields' texts go from `text` on,
   // which has room for kFieldsPerLine fields of kMaxFieldLength bytes.
   void NewRow(char* text) {
@@ -691,12 +692,13 @@ class CellReader {
       note = "is the number " + c.value + ", not text; W reads it as \"" +
              std::string(shown) + "\"";
       stored_at = note.size();
-      note += " (a spreadsheet program drops the leading zeros of a "
-              "number: format the cell as text and type it again)";
+      note +=
+          " (a spreadsheet program drops the leading zeros of a "
+          "number: format the cell as text and type it again)";
       return "number";
     }
     note = (date.find('-') == std::string::npos ? "is the time "
-                                                 : "is the date ") +
+                                                : "is the date ") +
            date +
            (typed_date ? std::string()
                        : " (stored as the number " + c.value + ")") +
@@ -741,7 +743,8 @@ class RowsReader {
   RowsReader(const SharedTexts& shared, const std::string& sheet,
              DateFormats& dates, bool date1904, Sheet& out,
              int last_row = std::numeric_limits<int>::max())
-      : cells_(shared, sheet, dates, date1904), sheet_(sheet),
+      : cells_(shared, sheet, dates, date1904),
+        sheet_(sheet),
         last_row_wanted_(last_row) {
     // The fields' texts live in the sheet; only the pages written are used.
     out.text = std::make_unique_for_overwrite<char[]>(
@@ -1090,15 +1093,13 @@ Sheet Read(std::string_view bytes) {
       throw Refused{"cell " + CellName(column, kHeaderRow) + " of " +
                     sheet_name + " holds " +
                     Quoted(reader.header().fields[column].text) +
-                    " where the header " +
-                    std::string(kColumns[column].name) +
+                    " where the header " + std::string(kColumns[column].name) +
                     " belongs: the columns are not those of a sheet of "
                     "stations"};
     }
     header_row = rows[at].number;
-    int station_row = reader.has_header() && IsStationRow(reader.header())
-                          ? kHeaderRow
-                          : 0;
+    int station_row =
+        reader.has_header() && IsStationRow(reader.header()) ? kHeaderRow : 0;
     for (size_t i = 0; station_row == 0 && i < at; ++i) {
       if (IsStationRow(rows[i])) station_row = rows[i].number;
     }
@@ -1162,7 +1163,8 @@ Sheet Read(std::string_view bytes) {
     }
   }
   // Which sheet is read is told where there was a choice.
-  if (list.sheets.size() > 1) sheet.source = "the worksheet " + Quoted(entry.name);
+  if (list.sheets.size() > 1)
+    sheet.source = "the worksheet " + Quoted(entry.name);
   return sheet;
 }
 

@@ -192,7 +192,8 @@ bool IsDateFormatCode(std::string_view code) {
       i = std::min(code.find(']', i + 1), code.size());
     } else if (c == '\\' || c == '*' || c == '_') {
       ++i;
-    } else if (std::string_view("dmyhsDMYHS").find(c) != std::string_view::npos) {
+    } else if (std::string_view("dmyhsDMYHS").find(c) !=
+               std::string_view::npos) {
       return true;
     }
   }

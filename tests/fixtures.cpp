@@ -237,8 +237,9 @@ std::string WorkbookOf(const WorkbookParts& book) {
   std::vector<std::pair<std::string, std::string>> parts = {
       {"_rels/.rels",
        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-       "relationships\"><Relationship Id=\"rId7\" Type=\"" + rel +
-           "/officeDocument\" Target=\"" + root + "xl/book.xml\"/>"
+       "relationships\"><Relationship Id=\"rId7\" Type=\"" +
+           rel + "/officeDocument\" Target=\"" + root +
+           "xl/book.xml\"/>"
            "</Relationships>"},
       {"xl/book.xml",
        "<" + p + "workbook " + xmlns + " xmlns:r=\"" + rel + "\">" +
@@ -249,7 +250,8 @@ std::string WorkbookOf(const WorkbookParts& book) {
            "workbook>"},
       {"xl/_rels/book.xml.rels",
        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-       "relationships\">" + relations + "</Relationships>"},
+       "relationships\">" +
+           relations + "</Relationships>"},
   };
   parts.insert(parts.end(), worksheets.begin(), worksheets.end());
   if (!book.shared.empty()) {
@@ -327,6 +329,16 @@ std::string StationRowXml(int row, const std::string& line,
     start = end + 1;
   }
   return StationRowXml(row, fields, p);
+}
+
+std::string WithCell(std::string xml, const std::string& reference,
+                     const std::string& cell) {
+  const size_t start = xml.find("<c r=\"" + reference + "\"");
+  const size_t tag_end = xml.find('>', start);
+  const size_t end =
+      xml[tag_end - 1] == '/' ? tag_end + 1 : xml.find("</c>", start) + 4;
+  xml.replace(start, end - start, cell);
+  return xml;
 }
 
 std::string ValidRowsXml() {

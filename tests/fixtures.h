@@ -121,6 +121,11 @@ std::string StationRowXml(int row, const std::string& line,
 std::string StationRowXml(int row, const std::vector<std::string>& fields,
                           const std::string& prefix = "");
 
+// `xml` (of a worksheet) with its cell of that reference ("C2") replaced by
+// `cell`.
+std::string WithCell(std::string xml, const std::string& reference,
+                     const std::string& cell);
+
 // HeaderRowXml() and a StationRowXml() for each line of ValidSheet().
 std::string ValidRowsXml();
 

@@ -117,20 +117,22 @@ TEST(WorkbookToolTest, CharacterTheTableCannotHoldIsToldAndStoredAsAMark) {
       EditLine(ValidSheet(), 14, {{4, "Station #"}}))[13];
   dir.Write("STATIONS.xlsx", WorkbookWithLine(14, line, "\xE5\x8C\x97"));
   ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out,
-            kReadingStations +
-            "STATIONS.xlsx:15: warning: Label1 (D15) holds the character "
-            "U+5317, which the station table cannot hold; W stores '?' in "
-            "its place\n"
-            "STATIONS.xlsx: 0 errors, 1 warning: W imports it with changes\n");
+  EXPECT_EQ(
+      run.out,
+      kReadingStations +
+          "STATIONS.xlsx:15: warning: Label1 (D15) holds the character "
+          "U+5317, which the station table cannot hold; W stores '?' in "
+          "its place\n"
+          "STATIONS.xlsx: 0 errors, 1 warning: W imports it with changes\n");
   EXPECT_EQ(run.exit_code, 1);
   run = Command(dir, {"import", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out,
-            kReadingStations +
-            "WARNING STATIONS.xlsx row 15: Label1 (D15) holds the character "
-            "U+5317, which the station table cannot hold; W stores '?' in "
-            "its place\n" +
-                kImportRun);
+  EXPECT_EQ(
+      run.out,
+      kReadingStations +
+          "WARNING STATIONS.xlsx row 15: Label1 (D15) holds the character "
+          "U+5317, which the station table cannot hold; W stores '?' in "
+          "its place\n" +
+          kImportRun);
   EXPECT_EQ(run.exit_code, 0);
   const std::string db = dir.Read("STATIONS.DB").value_or("");
   ASSERT_EQ(db.size(), 512u * 196);
@@ -147,8 +149,8 @@ TEST(WorkbookToolTest, DiffNamesTheRowOfEachChange) {
   ToolRun run = Command(dir, {"diff", "STATIONS.xlsx"});
   EXPECT_EQ(run.out,
             kReadingStations +
-            "row 15 (port 1, position 13): OnLine: online -> offline\n"
-            "1 of 512 stations would change\n");
+                "row 15 (port 1, position 13): OnLine: online -> offline\n"
+                "1 of 512 stations would change\n");
   EXPECT_EQ(run.exit_code, 1);
 }
 
@@ -159,10 +161,11 @@ TEST(WorkbookToolTest, DuplicatesAreRefusedByRow) {
   dir.Write("STATIONS.xlsx", WorkbookWithLine(10, line));
   dir.Write("STATIONS.DB", "old");
   ToolRun run = Command(dir, {"import", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out.substr(0, run.out.find('\n', kReadingStations.size())),
-            kReadingStations +
-            "ERROR duplicate UserId/Bed combination in row 4 with row 11 of "
-            "STATIONS.xlsx");
+  EXPECT_EQ(
+      run.out.substr(0, run.out.find('\n', kReadingStations.size())),
+      kReadingStations +
+          "ERROR duplicate UserId/Bed combination in row 4 with row 11 of "
+          "STATIONS.xlsx");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.DB"), "old");
 }
@@ -403,18 +406,6 @@ TEST(WorkbookToolTest, CheckIsCleanExactlyWhenWStoresWhatOpenpyxlSaved) {
   EXPECT_EQ(status, 0);
 }
 
-// `rows` (the XML of a worksheet's rows) with the cell of that reference
-// replaced by `cell`.
-std::string WithCell(std::string rows, const std::string& reference,
-                     const std::string& cell) {
-  const size_t start = rows.find("<c r=\"" + reference + "\"");
-  const size_t tag_end = rows.find('>', start);
-  const size_t end = rows[tag_end - 1] == '/' ? tag_end + 1
-                                              : rows.find("</c>", start) + 4;
-  rows.replace(start, end - start, cell);
-  return rows;
-}
-
 std::string OneSheetWorkbook(const std::string& rows,
                              const std::string& styles = "") {
   WorkbookParts book;
@@ -508,13 +499,13 @@ TEST(WorkbookToolTest, TitleAboveTheHeaderIsToldAndPassedOver) {
                          "with changes\n");
   EXPECT_EQ(run.exit_code, 1);
   run = Command(dir, {"diff", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out, "row 20 (port 1, position 17): UserId: " +
-                         Quoted(Field(18, 3)) +
-                         " -> \"1200\"\n"
-                         "row 20 (port 1, position 17): Label1: " +
-                         Quoted(Field(18, 4)) +
-                         " -> \"EDITED\"\n"
-                         "1 of 512 stations would change\n");
+  EXPECT_EQ(run.out,
+            "row 20 (port 1, position 17): UserId: " + Quoted(Field(18, 3)) +
+                " -> \"1200\"\n"
+                "row 20 (port 1, position 17): Label1: " +
+                Quoted(Field(18, 4)) +
+                " -> \"EDITED\"\n"
+                "1 of 512 stations would change\n");
   EXPECT_EQ(run.exit_code, 1);
   run = Command(dir, {"import", "STATIONS.xlsx"});
   EXPECT_EQ(run.out, "WARNING STATIONS.xlsx: " + title +
@@ -562,10 +553,10 @@ TEST(WorkbookToolTest, DatesAndTruthValuesAreToldAsWStoresThem) {
       const size_t end = warnings.find('\n', at) + 1;
       const std::string line = warnings.substr(at, end - at);
       const size_t colon = line.find(": ");
-      out += start.empty()
-                 ? "STATIONS.xlsx:" + line.substr(0, colon) + ": warning: " +
-                       line.substr(colon + 2)
-                 : start + line.substr(0, colon) + ": " + line.substr(colon + 2);
+      out += start.empty() ? "STATIONS.xlsx:" + line.substr(0, colon) +
+                                 ": warning: " + line.substr(colon + 2)
+                           : start + line.substr(0, colon) + ": " +
+                                 line.substr(colon + 2);
       at = end;
     }
     return out;

@@ -80,11 +80,7 @@ std::string PatchedExport(const std::string& name,
 std::string ExportWithCell(const std::string& reference,
                            const std::string& cell) {
   return PatchedExport(kWorksheetPart, [&](std::string& xml) {
-    const size_t start = xml.find("<c r=\"" + reference + "\"");
-    const size_t tag_end = xml.find('>', start);
-    const size_t end = xml[tag_end - 1] == '/' ? tag_end + 1
-                                               : xml.find("</c>", start) + 4;
-    xml.replace(start, end - start, cell);
+    xml = WithCell(xml, reference, cell);
   });
 }
 
@@ -852,17 +848,6 @@ std::string StationRowsFrom(int first, const std::string& above) {
   return rows;
 }
 
-// `xml` with the cell of that reference replaced by `cell`.
-std::string WithCell(std::string xml, const std::string& reference,
-                     const std::string& cell) {
-  const size_t start = xml.find("<c r=\"" + reference + "\"");
-  const size_t tag_end = xml.find('>', start);
-  const size_t end = xml[tag_end - 1] == '/' ? tag_end + 1
-                                             : xml.find("</c>", start) + 4;
-  xml.replace(start, end - start, cell);
-  return xml;
-}
-
 // What check says of a workbook's sheet, line by line.
 std::vector<std::string> FindingLines(const Sheet& sheet) {
   std::vector<std::string> lines;
@@ -914,14 +899,21 @@ TEST(WorkbookTest, DatesAreReadAsSpreadsheetProgramsShowThem) {
   EXPECT_EQ(DateOfText("2024-01-02"), "2024-01-02");
 
   const std::pair<const char*, bool> codes[] = {
-      {"yyyy\\-mm\\-dd", true},   {"d/m/yy h:mm", true},
-      {"[$-409]mmmm", true},      {"[h]:mm:ss", true},
-      {"hh:mm AM/PM", true},      {"General", false},
-      {"@", false},               {"0.00E+00", false},
-      {"#,##0.00", false},        {"[Red]0.00;[Blue]\\-0.00", false},
+      {"yyyy\\-mm\\-dd", true},
+      {"d/m/yy h:mm", true},
+      {"[$-409]mmmm", true},
+      {"[h]:mm:ss", true},
+      {"hh:mm AM/PM", true},
+      {"General", false},
+      {"@", false},
+      {"0.00E+00", false},
+      {"#,##0.00", false},
+      {"[Red]0.00;[Blue]\\-0.00", false},
       {"\"TRUE\";\"TRUE\";\"FALSE\"", false},
-      {"0\" days\"", false},      {"0\\d", false},
-      {"_d0", false},             {"*s0", false},
+      {"0\" days\"", false},
+      {"0\\d", false},
+      {"_d0", false},
+      {"*s0", false},
   };
   for (const auto& [code, date] : codes) {
     EXPECT_EQ(IsDateFormatCode(code), date) << code;
@@ -938,20 +930,22 @@ TEST(WorkbookTest, HeaderBelowATitleIsTakenAndTold) {
   struct Case {
     const char* what;
     std::string rows;
-    int header_row;        // 0 where the sheet is refused.
-    std::string refusal;   // The start of it.
+    int header_row;       // 0 where the sheet is refused.
+    std::string refusal;  // The start of it.
   };
   const Case cases[] = {
-      {"a title in row 1", StationRowsFrom(3, title + HeaderRowXml("", 2)), 2, ""},
+      {"a title in row 1", StationRowsFrom(3, title + HeaderRowXml("", 2)), 2,
+       ""},
       {"a title, an empty row and a date line",
        StationRowsFrom(5, title + "<row r=\"2\"/>" +
                               TextRowXml(3, "printed 2024-01-02") +
                               HeaderRowXml("", 4)),
        4, ""},
       {"row 1 left out", StationRowsFrom(3, HeaderRowXml("", 2)), 2, ""},
-      {"the header in row 5", StationRowsFrom(6, title + HeaderRowXml("", 5)), 5,
-       ""},
-      {"the header in row 6", StationRowsFrom(7, title + HeaderRowXml("", 6)), 0,
+      {"the header in row 5", StationRowsFrom(6, title + HeaderRowXml("", 5)),
+       5, ""},
+      {"the header in row 6", StationRowsFrom(7, title + HeaderRowXml("", 6)),
+       0,
        "cell A1 of its sheet \"Stations\" holds \"Installation North, ward 3\" "
        "where the header Port belongs"},
       {"a station above the header",
@@ -1011,10 +1005,13 @@ TEST(WorkbookTest, FindingsBelowATitleNameTheWorksheetsRows) {
       "STATIONS.xlsx: warning: the header is in row 2 of its sheet "
       "\"Stations\"; rows above it are not read";
   const Case cases[] = {
-      {"a bad bed", bad_bed,
-       {title_note, "STATIONS.xlsx:20: warning: Bed1 (F20) \"#\" is replaced "
-                    "by the default 1"}},
-      {"a row copied and a row deleted", moved,
+      {"a bad bed",
+       bad_bed,
+       {title_note,
+        "STATIONS.xlsx:20: warning: Bed1 (F20) \"#\" is replaced "
+        "by the default 1"}},
+      {"a row copied and a row deleted",
+       moved,
        {"STATIONS.xlsx: error: no row for port 1, position 17 (a deleted or "
         "cleared row?): put it back, or export afresh with R and make the "
         "edit again",
@@ -1024,10 +1021,12 @@ TEST(WorkbookTest, FindingsBelowATitleNameTheWorksheetsRows) {
         "and make the edit again",
         "STATIONS.xlsx:12: error: duplicate of row 11: UserId " +
             Quoted(Field(9, kUserIdColumn + 1)) + " and bed \"1\""}},
-      {"ten stations", std::vector<std::string>(lines.begin(), lines.begin() + 10),
-       {title_note, "STATIONS.xlsx:13: error: the sheet ends after 10 station "
-                    "rows: W refuses a sheet of fewer than 511, whose missing "
-                    "stations all read as the same empty station"}},
+      {"ten stations",
+       std::vector<std::string>(lines.begin(), lines.begin() + 10),
+       {title_note,
+        "STATIONS.xlsx:13: error: the sheet ends after 10 station "
+        "rows: W refuses a sheet of fewer than 511, whose missing "
+        "stations all read as the same empty station"}},
   };
   for (const Case& c : cases) {
     std::string rows = header;
@@ -1067,7 +1066,8 @@ TEST(WorkbookTest, NotesNameTheValueShownAndWhatWStores) {
   const std::string no_zeros =
       " (a spreadsheet program drops the leading zeros of a number: format "
       "the cell as text and type it again)";
-  const std::string as_text = " (format the cell as text and type the value again)";
+  const std::string as_text =
+      " (format the cell as text and type the value again)";
   struct Case {
     const char* what;
     std::string reference, cell;
@@ -1077,65 +1077,82 @@ TEST(WorkbookTest, NotesNameTheValueShownAndWhatWStores) {
   const Case cases[] = {
       {"a date in a UserId", "C2", number("C2", 1, "45293"),
        "UserId (C2) is the date 2024-01-02 (stored as the number 45293), not "
-       "text; W reads it as \"45293\" and stores \"4529\"" + as_text},
+       "text; W reads it as \"45293\" and stores \"4529\"" +
+           as_text},
       {"a date of a format of its own in a label", "D2",
        number("D2", 2, "45293"),
        "Label1 (D2) is the date 2024-01-02 (stored as the number 45293), not "
-       "text; W reads it as \"45293\"" + as_text},
+       "text; W reads it as \"45293\"" +
+           as_text},
       {"a date in the 1904 system", "D2", number("D2", 1, "45293"),
        "Label1 (D2) is the date 2028-01-03 (stored as the number 45293), not "
-       "text; W reads it as \"45293\"" + as_text,
+       "text; W reads it as \"45293\"" +
+           as_text,
        "date1904=\"1\""},
       {"the day before the leap day that never was", "D2",
        number("D2", 2, "59"),
        "Label1 (D2) is the date 1900-02-28 (stored as the number 59), not "
-       "text; W reads it as \"59\"" + as_text},
+       "text; W reads it as \"59\"" +
+           as_text},
       {"the leap day that never was", "D2", number("D2", 2, "60"),
        "Label1 (D2) is the date 1900-02-29 (stored as the number 60), not "
-       "text; W reads it as \"60\"" + as_text},
+       "text; W reads it as \"60\"" +
+           as_text},
       {"the day after it", "D2", number("D2", 2, "61"),
        "Label1 (D2) is the date 1900-03-01 (stored as the number 61), not "
-       "text; W reads it as \"61\"" + as_text},
+       "text; W reads it as \"61\"" +
+           as_text},
       {"a date and a time", "D2", number("D2", 7, "45293.5"),
        "Label1 (D2) is the date 2024-01-02 12:00 (stored as the number "
-       "45293.5), not text; W reads it as \"45293.5\"" + as_text},
+       "45293.5), not text; W reads it as \"45293.5\"" +
+           as_text},
       {"a time", "D2", number("D2", 4, "0.7500115740740741"),
        "Label1 (D2) is the time 18:00:01 (stored as the number "
        "0.7500115740740741), not text; W reads it as \"0.7500115740740741\" "
-       "and stores \"0.75001157407407\"" + as_text},
+       "and stores \"0.75001157407407\"" +
+           as_text},
       {"a date typed as text", "C2",
        "<c r=\"C2\" t=\"d\"><v>2024-01-02T00:00:00Z</v></c>",
        "UserId (C2) is the date 2024-01-02, not text; W reads it as "
-       "\"2024-01-02T00:00:00Z\" and stores \"2024\"" + as_text},
+       "\"2024-01-02T00:00:00Z\" and stores \"2024\"" +
+           as_text},
       {"a number shown as TRUE", "C2", number("C2", 3, "1"),
        "UserId (C2) is the number 1, not text; W reads it as \"1\" and stores "
-       "\"0001\"" + no_zeros},
+       "\"0001\"" +
+           no_zeros},
       {"coloured sections", "C2", number("C2", 5, "12"),
        "UserId (C2) is the number 12, not text; W reads it as \"12\" and "
-       "stores \"0012\"" + no_zeros},
+       "stores \"0012\"" +
+           no_zeros},
       {"no style part", "C2", number("C2", 1, "45293"),
        "UserId (C2) is the number 45293, not text; W reads it as \"45293\" "
-       "and stores \"4529\"" + no_zeros,
+       "and stores \"4529\"" +
+           no_zeros,
        "", "none"},
       {"a style part that is not XML", "C2", number("C2", 1, "45293"),
        "UserId (C2) is the number 45293, not text; W reads it as \"45293\" "
-       "and stores \"4529\"" + no_zeros,
+       "and stores \"4529\"" +
+           no_zeros,
        "", "<numFmts><numFmt></cellXfs>"},
       {"a style the part does not hold", "C2", number("C2", 99, "45293"),
        "UserId (C2) is the number 45293, not text; W reads it as \"45293\" "
-       "and stores \"4529\"" + no_zeros},
+       "and stores \"4529\"" +
+           no_zeros},
       {"a number cut to four characters", "C2", number("C2", 0, "12000"),
        "UserId (C2) is the number 12000, not text; W reads it as \"12000\" "
-       "and stores \"1200\"" + no_zeros},
+       "and stores \"1200\"" +
+           no_zeros},
       {"a number W replaces by the default", "C2", number("C2", 0, "1.5"),
        "UserId (C2) is the number 1.5, not text; W reads it as \"1.5\" and "
-       "stores \"8100\"" + no_zeros},
+       "stores \"8100\"" +
+           no_zeros},
       {"a number W stores as read", "C2", number("C2", 0, "1234"),
        "UserId (C2) is the number 1234, not text; W reads it as \"1234\"" +
            no_zeros},
       {"a number where a status belongs", "H2", number("H2", 0, "1"),
        "OnLine (H2) is the number 1, not text; W reads it as \"1\" and stores "
-       "\"offline\"" + no_zeros},
+       "\"offline\"" +
+           no_zeros},
       {"a truth value in a bed", "F2", "<c r=\"F2\" t=\"b\"><v>1</v></c>",
        "Bed1 (F2) is the truth value TRUE, not text; W reads it as \"TRUE\" "
        "and stores \"T\""},
@@ -1158,7 +1175,7 @@ TEST(WorkbookTest, NotesNameTheValueShownAndWhatWStores) {
   for (const Case& c : cases) {
     WorkbookParts book;
     book.sheets = {{"Stations", WithCell(ValidRowsXml(), c.reference, c.cell)}};
-    book.styles = c.styles_part.empty()  ? styles
+    book.styles = c.styles_part.empty()     ? styles
                   : c.styles_part == "none" ? ""
                                             : c.styles_part;
     book.properties = c.properties;
@@ -1194,8 +1211,8 @@ TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
   }
   const auto also = [](const std::string& name, const std::string& read) {
     return "STATIONS.xlsx: warning: the workbook's sheet \"" + name +
-           "\" also holds stations, and W does not read it: W reads \"" +
-           read + "\"";
+           "\" also holds stations, and W does not read it: W reads \"" + read +
+           "\"";
   };
   struct Case {
     const char* what;
@@ -1204,7 +1221,8 @@ TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
     std::string shared = "";
   };
   const Case cases[] = {
-      {"a copy after it", {{"Stations", stations}, {"Stations (2)", stations}},
+      {"a copy after it",
+       {{"Stations", stations}, {"Stations (2)", stations}},
        {also("Stations (2)", "Stations")}},
       {"a copy before it",
        {{"Stations (2)", stations}, {"Stations", stations}},
@@ -1223,13 +1241,15 @@ TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
        {{"Stations", stations}, {"Copy", shared_header}},
        {also("Copy", "Stations")},
        shared},
-      {"notes in text", {{"Stations", stations}, {"Notes", TextRowXml(1, "ring 2 moved") + TextRowXml(2, "5")}},
+      {"notes in text",
+       {{"Stations", stations},
+        {"Notes", TextRowXml(1, "ring 2 moved") + TextRowXml(2, "5")}},
        {}},
       {"an empty sheet", {{"Notes", ""}, {"Stations", stations}}, {}},
       {"a copy that is not XML",
        {{"Stations", stations}, {"Stations (2)", "<row r=\"1\"><c></row>"}},
        {}},
-      {"a copy whose rows go wrong past its first", 
+      {"a copy whose rows go wrong past its first",
        {{"Stations", stations},
         {"Stations (2)", HeaderRowXml() + "<row r=\"9\"><c r=\"A8\"/></row>"}},
        {also("Stations (2)", "Stations")}},
