@@ -177,7 +177,8 @@ std::string DateOf(long long days) {
   const long long year =
       static_cast<long long>(year_of_era) + era * 400 + (month <= 2);
   char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", year, month, day);
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(year),
+                month, day);
   return text;
 }
 
@@ -214,7 +215,7 @@ std::string DateOfNumber(std::string_view value, bool date1904) {
   }
   const long long seconds = std::llround(serial * 86400);
   const long long days = seconds / 86400;
-  const long long time = seconds % 86400;
+  const int time = static_cast<int>(seconds % 86400);
   std::string text;
   if (date1904) {
     text = DateOf(DaysOf(1904, 1, 1) + days);
@@ -225,12 +226,12 @@ std::string DateOfNumber(std::string_view value, bool date1904) {
   }
   if (time != 0 || text.empty()) {
     char clock[16];
-    std::snprintf(clock, sizeof clock, "%02lld:%02lld", time / 3600,
+    std::snprintf(clock, sizeof clock, "%02d:%02d", time / 3600,
                   time / 60 % 60);
     if (!text.empty()) text += ' ';
     text += clock;
     if (time % 60 != 0) {
-      std::snprintf(clock, sizeof clock, ":%02lld", time % 60);
+      std::snprintf(clock, sizeof clock, ":%02d", time % 60);
       text += clock;
     }
   }
