@@ -217,7 +217,9 @@ std::string DateOfNumber(std::string_view value, bool date1904) {
   const long long days = seconds / 86400;
   const int time = static_cast<int>(seconds % 86400);
   std::string text;
-  if (date1904) {
+  if (days == 0 && time != 0) {
+    // A time alone.
+  } else if (date1904) {
     text = DateOf(DaysOf(1904, 1, 1) + days);
   } else if (days == 60) {
     text = "1900-02-29";

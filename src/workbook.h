@@ -90,7 +90,8 @@ bool IsDateFormat(int id);
 bool IsDateFormatCode(std::string_view code);
 
 // What a number in a cell of a date's or a time's format shows:
-// "2024-01-02", "2024-01-02 12:30", or "12:30:15" of a time alone. In the
+// "2024-01-02", "2024-01-02 12:30", or "12:30:15" of a time alone (a number
+// below 1, in either system). In the
 // 1900 date system, 1 is 1900-01-01 and 60 the 1900-02-29 that never was
 // (so 61 is 1900-03-01); in the 1904 system, 0 is 1904-01-01. "" for a
 // number that is no date (negative, or past 9999-12-31).

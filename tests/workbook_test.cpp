@@ -888,6 +888,7 @@ TEST(WorkbookTest, DatesAreReadAsSpreadsheetProgramsShowThem) {
       {"0.5", false, "12:00"},
       {"0.0000115740740741", false, "00:00:01"},
       {"0", false, "00:00"},
+      {"0.5", true, "12:00"},
   };
   for (const Serial& c : serials) {
     EXPECT_EQ(DateOfNumber(c.value, c.date1904), c.shown)
