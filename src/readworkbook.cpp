@@ -962,10 +962,6 @@ class RowsReader {
 // The header may stand in any of the first rows, below a title.
 constexpr int kLastHeaderRow = 5;
 
-// Other worksheets past this many are not looked at for stations: each
-// costs the unpacking of its part.
-constexpr size_t kMaxSheetsLookedAt = 16;
-
 // The first column of columns A to L whose cell in `row` does not name it
 // as the header does; kFieldsPerLine when each does.
 int FirstColumnNotNamed(const Row& row) {
@@ -1133,7 +1129,7 @@ Sheet Read(std::string_view bytes) {
   size_t looked_at = 0;
   for (size_t i = 0; i < list.sheets.size(); ++i) {
     if (i == list.stations || parts[i].empty() ||
-        looked_at++ == kMaxSheetsLookedAt) {
+        looked_at++ >= kMaxOtherSheetsLookedAt) {
       continue;
     }
     if (HoldsStations(book, parts[i], shared, dates)) {

@@ -33,6 +33,9 @@ inline constexpr size_t kMaxWorkbookSize = 2 * 1024 * 1024;
 inline constexpr size_t kMaxPartSize = 2 * 1024 * 1024;
 inline constexpr size_t kMaxSmallPartSize = 256 * 1024;
 inline constexpr size_t kMaxSharedTexts = 100000;
+// Other worksheets past this many are not looked at for stations: each
+// costs the unpacking of its part.
+inline constexpr size_t kMaxOtherSheetsLookedAt = 8;
 
 // The parts the export writes; a reader finds the worksheet through the
 // relationships, wherever another program put it.

@@ -1268,7 +1268,8 @@ TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
 }
 
 // A workbook of many copies, each a part as large as a part may be once
-// unpacked: only so many are looked at, and none of them in full.
+// unpacked: only the first so many are looked at, each up to its first
+// rows.
 TEST(WorkbookTest, ManyOtherWorksheetsAreLookedAtWithinBounds) {
   std::string large = ValidRowsXml();
   const std::string filler = "<row r=\"9999\"/>";
@@ -1282,12 +1283,15 @@ TEST(WorkbookTest, ManyOtherWorksheetsAreLookedAtWithinBounds) {
   ASSERT_LE(bytes.size(), kMaxWorkbookSize);
   const Sheet sheet = ReadWorkbook(bytes);
   ASSERT_EQ(sheet.refusal, "");
-  int told = 0;
+  std::vector<std::string> told;
   for (const CellNote& note : sheet.notes) {
-    told += note.kind == kUnreadStationsKind;
+    if (note.kind == kUnreadStationsKind) told.push_back(note.text);
   }
-  EXPECT_GT(told, 0);
-  EXPECT_LT(told, 23);
+  ASSERT_EQ(told.size(), kMaxOtherSheetsLookedAt);
+  EXPECT_NE(told.back().find("\"Stations (" +
+                             std::to_string(kMaxOtherSheetsLookedAt + 1) +
+                             ")\""),
+            std::string::npos);
   EXPECT_EQ(Imported(sheet), ValidDatabase());
 }
 
