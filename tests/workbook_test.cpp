@@ -1288,10 +1288,10 @@ TEST(WorkbookTest, ManyOtherWorksheetsAreLookedAtWithinBounds) {
     if (note.kind == kUnreadStationsKind) told.push_back(note.text);
   }
   ASSERT_EQ(told.size(), kMaxOtherSheetsLookedAt);
-  EXPECT_NE(told.back().find("\"Stations (" +
-                             std::to_string(kMaxOtherSheetsLookedAt + 1) +
-                             ")\""),
-            std::string::npos);
+  EXPECT_NE(
+      told.back().find("\"Stations (" +
+                       std::to_string(kMaxOtherSheetsLookedAt + 1) + ")\""),
+      std::string::npos);
   EXPECT_EQ(Imported(sheet), ValidDatabase());
 }
 
