@@ -86,6 +86,10 @@ void CheckSheet(const Sheet& sheet) {
     Check(note.line < 0 ? note.column < 0 && note.number >= 0
                         : note.line < sheet.line_count && note.column >= 0);
     Check(!note.text.empty() && !note.kind.empty());
+    // What W stores goes within the text, and only of a field it stores.
+    Check(note.stored_at == std::string::npos ||
+          (note.stored_at <= note.text.size() && note.line >= 0 &&
+           note.column >= kUserIdColumn && note.column < kFieldsPerLine));
   }
   SheetFindings(sheet);
   Check(Imported(sheet).size() == kDatabaseSize);

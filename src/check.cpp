@@ -50,6 +50,7 @@ int CheckCommand(std::ostream& out, const std::string& sheet_file) {
     case ReadResult::kRead:
       break;
   }
+  if (!sheet.source.empty()) out << ReadingLine(sheet) << '\n';
   // The database the sheet would replace, where there is a whole one, shows
   // which stations would take another's values.
   FileBytes db;

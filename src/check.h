@@ -18,8 +18,8 @@ int ReportFindings(const std::vector<Finding>& findings, bool sheet_read,
                    const std::string& sheet_file, std::ostream& out);
 
 // The command: reads the sheet file (and STATIONS.DB, where there is one,
-// for the stations that would take another's values), prints its findings
-// and a summary line.
+// for the stations that would take another's values), prints the part of
+// it read where it holds several, its findings and a summary line.
 // Returns 0 when W would import it with no message and no change, 1 when
 // there are warnings only, 2 when W would refuse it or it cannot be read.
 int CheckCommand(std::ostream& out, const std::string& sheet_file);

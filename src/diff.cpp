@@ -17,32 +17,22 @@
 
 namespace {
 
-// A character field as text: its bytes up to the NUL bytes that end it.
-std::string TextField(const char* bytes, size_t size) {
-  while (size > 0 && bytes[size - 1] == '\0') --size;
-  return Quoted(std::string_view(bytes, size));
-}
-
 // A field of the record as a person reads it: the character fields in
 // quotes (a UserId or label without the NUL bytes that end it), the others
 // as the sheet shows them.
 std::string Shown(const StationRecord& record, int column) {
-  const char* bytes =
-      reinterpret_cast<const char*>(&record) + kColumns[column].offset;
+  const std::string text = StoredText(record, column);
   switch (column) {
     case kUserIdColumn:
     case kLabel1Column:
     case kLabel2Column:
-      return TextField(bytes, kColumns[column].size);
     case kBed1Column:
     case kBed2Column:
-      return Quoted({bytes, 1});
+      return Quoted(text);
     default:
       break;
   }
-  char field[kMaxFieldSize];
-  const std::string_view text = RenderField(record, column, field);
-  return column == kLetterColumn && text.empty() ? "(none)" : std::string(text);
+  return column == kLetterColumn && text.empty() ? "(none)" : text;
 }
 
 // The bytes that no field from UserId on shows: the place, the number, the
@@ -152,6 +142,7 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
     case ReadResult::kRead:
       break;
   }
+  if (!sheet.source.empty()) out << ReadingLine(sheet) << '\n';
   // The database is read first: the sheet's findings name the stations
   // that would take the values another holds in it now.
   FileBytes db;
@@ -172,7 +163,9 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
     return 2;
   }
   for (const Finding& finding : findings) {
-    if (finding.kind == "moved") out << FindingLine(finding) << '\n';
+    if (finding.kind == "moved" || finding.kind == kUnreadStationsKind) {
+      out << FindingLine(finding) << '\n';
+    }
   }
 
   // What W checks before it writes: a database it cannot replace stops it.

@@ -48,7 +48,10 @@ std::vector<std::string> DatabaseChanges(std::string_view old_db,
 std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                                    int& changed, int shown = kRecordCount);
 
-// The command, on the files in the working directory. Returns 0 when W
+// The command, on the files in the working directory: first the part of
+// the sheet file read, where it holds several, then the stations that
+// would take another's values and the stations in the file that W does
+// not read, then the changes. Returns 0 when W
 // would change nothing, 1 when it would change something (or write a
 // database that is missing or short), 2 when a file cannot be read or W
 // would refuse the sheet, saying why as `check` does.

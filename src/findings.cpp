@@ -224,6 +224,32 @@ void CheckMoved(const Sheet& sheet, const Placement& placement,
   }
 }
 
+// Where a note of the sheet's reader names what W stores of its field and
+// that is other than the text read, the stored value goes in its finding.
+// `notes` are those notes, each with the index of its finding in `out`.
+void NameStoredValues(
+    const Sheet& sheet, const Placement& placement,
+    const std::vector<StationRecord>& records,
+    const std::vector<std::pair<size_t, const CellNote*>>& notes,
+    Findings& out) {
+  std::vector<int> station_of(kRecordCount);
+  for (int station = 0; station < kRecordCount; ++station) {
+    station_of[static_cast<size_t>(placement.line_of[station])] = station;
+  }
+  for (const auto& [index, note] : notes) {
+    const std::string stored =
+        StoredText(records[static_cast<size_t>(
+                       station_of[static_cast<size_t>(note->line)])],
+                   note->column);
+    const std::string_view read =
+        sheet.lines[static_cast<size_t>(note->line)].fields[note->column].text;
+    if (stored == read) continue;
+    std::string& text = out.all()[index].text;
+    text.insert(text.size() - note->text.size() + note->stored_at,
+                std::string(note->stored_words) + Quoted(stored));
+  }
+}
+
 // Duplicates as typed, then those that only W's storing makes: the first
 // kFindingsOfAKind pairs (by first line, then second) and how many more.
 // `records` are those that W makes of the lines, by station.
@@ -342,7 +368,12 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, std::string_view db) {
   const Placement placement = PlaceLines(sheet);
   if (placement.refused_line >= 0) CheckPlaces(sheet, out);
   std::vector<bool> told_line(kRecordCount, false);
+  // The notes that name what W stores of their field, by their finding.
+  std::vector<std::pair<size_t, const CellNote*>> stored_notes;
   for (const CellNote& note : sheet.notes) {
+    if (note.stored_at != std::string::npos && note.line >= 0) {
+      stored_notes.push_back({out.all().size(), &note});
+    }
     out.Add(NumberOf(sheet, note), false, note.kind, NoteText(sheet, note));
     if (note.column < 0 && note.line >= 0) {
       told_line[static_cast<size_t>(note.line)] = true;
@@ -360,6 +391,9 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, std::string_view db) {
     records[station] = ImportRecord(
         line, station,
         line.present ? static_cast<ImportReport&>(report) : silent);
+  }
+  if (!stored_notes.empty()) {
+    NameStoredValues(sheet, placement, records, stored_notes, out);
   }
   CheckDuplicates(sheet, placement, records, out);
   if (db.size() == kDatabaseSize) CheckMoved(sheet, placement, records, db, out);

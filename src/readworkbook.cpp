@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ struct Refused {
 
 // The first bytes of a compound file, which is what Excel makes of a
 // workbook saved with a password (and what the old .xls format is).
-constexpr std::string_view kCompoundFileSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1",
-                                                  8);
+constexpr std::string_view kCompoundFileSignature(
+    "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 // Short names, compared a byte at a time: faster than a call to compare.
 inline bool Same(std::string_view a, std::string_view b) {
@@ -126,8 +127,8 @@ class Part {
 
  private:
   std::string Fault() const {
-    const std::string at = "(line " + std::to_string(xml_.line()) + ": " +
-                           xml_.cause() + ")";
+    const std::string at =
+        "(line " + std::to_string(xml_.line()) + ": " + xml_.cause() + ")";
     switch (xml_.problem()) {
       case XmlReader::Problem::kDoctype:
         return "its part " + name_ +
@@ -172,9 +173,9 @@ class Workbook {
 // that holds the relationship: "worksheets/sheet1.xml" from "xl/", or the
 // absolute "/xl/worksheets/sheet1.xml".
 std::string Resolve(std::string_view folder, std::string_view target) {
-  std::string path =
-      target.substr(0, 1) == "/" ? std::string(target.substr(1))
-                                 : std::string(folder) + std::string(target);
+  std::string path = target.substr(0, 1) == "/"
+                         ? std::string(target.substr(1))
+                         : std::string(folder) + std::string(target);
   // "a/../b" is "b".
   for (size_t up; (up = path.find("/../")) != std::string::npos;) {
     const size_t start = path.rfind('/', up == 0 ? 0 : up - 1);
@@ -221,34 +222,47 @@ bool EndsWith(std::string_view text, std::string_view end) {
          text.substr(text.size() - end.size()) == end;
 }
 
-// The sheet of the workbook that holds the stations: the one named
-// Stations (in any case, as Excel names sheets), or else the first.
+// The worksheets of the workbook, in its order, and which of them holds
+// the stations: the one named Stations (in any case, as Excel names
+// sheets), or else the first.
 struct SheetEntry {
   std::string name, id;
   bool hidden = false;
 };
 
-SheetEntry StationsSheet(Workbook& book, const std::string& part) {
+struct SheetList {
+  std::vector<SheetEntry> sheets;
+  size_t stations = 0;    // The index of the stations' sheet.
+  bool date1904 = false;  // Dates count their days from 1904-01-01.
+};
+
+SheetList Sheets(Workbook& book, const std::string& part) {
   Part xml(book.Text(part, kMaxSmallPartSize), part);
   xml.Root("workbook");
-  SheetEntry chosen;
-  bool found = false, named = false, in_sheets = false;
+  SheetList list;
+  bool named = false, in_sheets = false;
   for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
     if (xml.Starts(e, 2, "sheets")) {
       in_sheets = true;
     } else if (xml.Ends(e, 2)) {
       in_sheets = false;
-    } else if (in_sheets && xml.Starts(e, 3, "sheet") && !named) {
+    } else if (xml.Starts(e, 2, "workbookPr")) {
+      const std::string_view date1904 = xml.Attribute("date1904");
+      list.date1904 = date1904 == "1" || date1904 == "true";
+    } else if (in_sheets && xml.Starts(e, 3, "sheet")) {
       const std::string_view name = xml.Attribute("name");
-      named = SameIgnoringCase(name, kWorkbookSheetName);
-      if (found && !named) continue;
-      found = true;
+      if (!named && SameIgnoringCase(name, kWorkbookSheetName)) {
+        named = true;
+        list.stations = list.sheets.size();
+      }
       const std::string_view state = xml.Attribute("state");
-      chosen = {std::string(name), std::string(xml.Attribute("id")),
-                state == "hidden" || state == "veryHidden"};
+      list.sheets.push_back({std::string(name),
+                             std::string(xml.Attribute("id")),
+                             state == "hidden" || state == "veryHidden"});
     }
   }
-  return chosen;
+  if (list.sheets.empty()) list.sheets.emplace_back();
+  return list;
 }
 
 // Where a string item (<si>, <is>) keeps its text: its <t>, and the <t> of
@@ -350,30 +364,99 @@ class SharedTexts {
 };
 
 // A number as a spreadsheet program shows it in a cell of the General
-// format: 1200 for "1.2E3", 0.5 for "0.5".
-std::string GeneralFormat(std::string_view value) {
+// format: 1200 for "1.2E3", 0.5 for "0.5". It is `value` itself where that
+// is how it shows, or else kept in `room`.
+std::string_view GeneralFormat(std::string_view value, std::string& room) {
   // Digits alone, without a leading zero, are shown as they are.
-  if (!value.empty() && value.size() < 16 && (value[0] != '0' || value.size() == 1) &&
+  if (!value.empty() && value.size() < 16 &&
+      (value[0] != '0' || value.size() == 1) &&
       std::all_of(value.begin(), value.end(),
                   [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::string(value);
+    return value;
   }
   double number = 0;
   const auto [end, error] =
       std::from_chars(value.data(), value.data() + value.size(), number);
   if (error != std::errc() || end != value.data() + value.size() ||
       !std::isfinite(number)) {
-    return std::string(value);
+    return value;
   }
   char text[64];
   if (number == std::floor(number) && std::fabs(number) < 1e15) {
     const auto [out, ignored] =
         std::to_chars(text, text + sizeof text, static_cast<long long>(number));
-    return std::string(text, out);
+    room.assign(text, out);
+    return room;
   }
   const auto [out, ignored] = std::to_chars(text, text + sizeof text, number);
-  return std::string(text, out);
+  room.assign(text, out);
+  return room;
 }
+
+// A number format's id or a cell format's index; -1 if it is none.
+int ParseIndex(std::string_view text) {
+  int index = -1;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), index);
+  return error == std::errc() && end == text.data() + text.size() ? index : -1;
+}
+
+// Which cell formats show a number as a date or a time, from the styles
+// part: read the first time a number's format matters, which it never does
+// in a sheet as the export writes it. A styles part that cannot be read
+// shows no dates: W reads the number all the same.
+class DateFormats {
+ public:
+  DateFormats(Workbook& book, std::string part)
+      : book_(book), part_(std::move(part)) {}
+
+  // Whether cell format `style` (the index of its <xf> in <cellXfs>) is a
+  // date's or a time's.
+  bool IsDate(int style) {
+    if (!read_) {
+      read_ = true;
+      try {
+        Read();
+      } catch (const Refused&) {
+        date_.clear();
+      }
+    }
+    return style >= 0 && static_cast<size_t>(style) < date_.size() &&
+           date_[static_cast<size_t>(style)];
+  }
+
+ private:
+  void Read() {
+    if (part_.empty() || !book_.Has(part_)) return;
+    Part xml(book_.Text(part_, kMaxPartSize), part_);
+    xml.Root("styleSheet");
+    std::vector<std::pair<int, bool>> custom;  // A code's id, and a date?
+    bool in_formats = false, in_cells = false;
+    for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
+      if (xml.Starts(e, 2, "numFmts")) {
+        in_formats = true;
+      } else if (xml.Starts(e, 2, "cellXfs")) {
+        in_cells = true;
+      } else if (xml.Ends(e, 2)) {
+        in_formats = in_cells = false;
+      } else if (in_formats && xml.Starts(e, 3, "numFmt")) {
+        custom.push_back({ParseIndex(xml.Attribute("numFmtId")),
+                          IsDateFormatCode(xml.Attribute("formatCode"))});
+      } else if (in_cells && xml.Starts(e, 3, "xf")) {
+        const int id = ParseIndex(xml.Attribute("numFmtId"));
+        const auto own =
+            std::find_if(custom.begin(), custom.end(),
+                         [id](const auto& c) { return c.first == id; });
+        date_.push_back(own != custom.end() ? own->second : IsDateFormat(id));
+      }
+    }
+  }
+
+  Workbook& book_;
+  std::string part_;
+  bool read_ = false;
+  std::vector<bool> date_;  // Of each cell format, in order.
+};
 
 // A cell reference's column (from 0) and row (from 1); false if it is none.
 bool ParseReference(std::string_view reference, int& column, int& row) {
@@ -443,6 +526,9 @@ struct Cell {
   std::string_view value;
   std::string value_text, formula, inline_text;
   bool value_shown = false, inline_shown = false;  // Either not empty.
+  // Its cell format, the index of an <xf> of the styles: only of a number
+  // right of column B.
+  int style = 0;
 };
 
 // One row of the worksheet as read: its fields (at most kMaxFieldLength
@@ -457,8 +543,9 @@ struct Row {
 
 class CellReader {
  public:
-  CellReader(const SharedTexts& shared, const std::string& sheet)
-      : shared_(shared), sheet_(sheet) {}
+  CellReader(const SharedTexts& shared, const std::string& sheet,
+             DateFormats& dates, bool date1904)
+      : shared_(shared), sheet_(sheet), dates_(dates), date1904_(date1904) {}
 
   // Reads `cell` into `row`.
   void Read(const Cell& c, Row& row) {
@@ -497,6 +584,9 @@ class CellReader {
     bool string = true, shared = false;
     std::string note;
     const char* kind = "";
+    // Where the note names what W stores of the field, in findings that
+    // know the import's rules: columns 1 and 2 only name a place.
+    size_t stored_at = std::string::npos;
     CellBytesRead read;
     switch (c.type) {
       case CellType::kShared: {
@@ -508,8 +598,10 @@ class CellReader {
           shared = true;
         } else if (c.has_value) {
           kind = "damaged cell";
-          note = "refers to a shared text that the file does not hold; W "
-                 "reads it as empty";
+          note =
+              "refers to a shared text that the file does not hold; W "
+              "reads it as empty";
+          stored_at = note.size();
         }
         break;
       }
@@ -526,6 +618,7 @@ class CellReader {
           kind = "boolean";
           note = "is the truth value " + std::string(text) +
                  ", not text; W reads it as \"" + std::string(text) + "\"";
+          stored_at = note.size();
         }
         break;
       case CellType::kError:
@@ -535,28 +628,27 @@ class CellReader {
           kind = "cell error";
           note = "shows the error " + std::string(text) +
                  "; W reads it as that text";
+          stored_at = note.size();
         }
         break;
       case CellType::kNumber:
       case CellType::kDate: {
-        const bool date = c.type == CellType::kDate;
+        const bool typed_date = c.type == CellType::kDate;
         string = false;
-        shown_ = date ? std::string(value) : GeneralFormat(value);
-        text = shown_;
+        text = typed_date ? value : GeneralFormat(value, shown_);
         if (c.has_value && column >= kUserIdColumn) {
-          kind = "number";
-          note = (date ? "is the date " : "is the number ") +
-                 std::string(value) + ", not text; W reads it as \"" + shown_ +
-                 "\" (a spreadsheet program drops the leading zeros of a "
-                 "number: format the cell as text and type it again)";
+          kind = NumberNote(c, text, note, stored_at);
         }
         break;
       }
     }
+    const char* stored_words = " and stores ";
     if (c.has_formula) {
       kind = "formula";
-      note = "is a formula (" + c.formula + "); W reads the value it last "
+      note = "is a formula (" + c.formula +
+             "); W reads the value it last "
              "showed";  // Named below, once it is read.
+      stored_words = ", and stores ";
     }
     if (string && !shared) {
       read = CellBytes(text, end_, kMaxFieldLength);
@@ -565,11 +657,16 @@ class CellReader {
       std::memcpy(end_, text.data(), std::min(text.size(), kMaxFieldLength));
     }
     if (c.has_formula) {
-      note += ", " +
-              Quoted(std::string_view(end_, std::min(read.length,
-                                                     kMaxFieldLength)));
+      note += ", " + Quoted(std::string_view(
+                         end_, std::min(read.length, kMaxFieldLength)));
+      stored_at = note.size();
     }
-    if (!note.empty()) row.notes.push_back({0, column, kind, note});
+    if (!note.empty()) {
+      row.notes.push_back(
+          {0, column, kind, note, 0,
+           column >= kUserIdColumn ? stored_at : std::string::npos,
+           stored_words});
+    }
     if (read.lost != 0) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X",
@@ -597,8 +694,41 @@ class CellReader {
   char* end() const { return end_; }
 
  private:
+  // The note on number cell `c` where a text belongs, shown as `shown`:
+  // its kind, its text in `note`, and where it names what W stores. A
+  // number of a date's format is a date, and so is a date typed as one.
+  const char* NumberNote(const Cell& c, std::string_view shown,
+                         std::string& note, size_t& stored_at) {
+    const bool typed_date = c.type == CellType::kDate;
+    const std::string date = typed_date ? DateOfText(c.value)
+                             : dates_.IsDate(c.style)
+                                 ? DateOfNumber(c.value, date1904_)
+                                 : std::string();
+    if (date.empty()) {
+      note = "is the number " + std::string(c.value) +
+             ", not text; W reads it as \"" + std::string(shown) + "\"";
+      stored_at = note.size();
+      note +=
+          " (a spreadsheet program drops the leading zeros of a "
+          "number: format the cell as text and type it again)";
+      return "number";
+    }
+    note =
+        (date.find('-') == std::string::npos ? "is the time "
+                                             : "is the date ") +
+        date +
+        (typed_date ? std::string()
+                    : " (stored as the number " + std::string(c.value) + ")") +
+        ", not text; W reads it as \"" + std::string(shown) + "\"";
+    stored_at = note.size();
+    note += " (format the cell as text and type the value again)";
+    return "date";
+  }
+
   const SharedTexts& shared_;
   const std::string& sheet_;  // "its sheet "Stations"", for a refusal.
+  DateFormats& dates_;
+  bool date1904_;
   char* end_ = nullptr;
   unsigned seen_ = 0;  // The columns of the row read so far, a bit each.
   bool told_extra_ = false;
@@ -618,25 +748,35 @@ bool NamesColumn(std::string_view header, std::string_view column) {
   return SameIgnoringCase(text, column);
 }
 
-// The worksheet's rows, read from its <sheetData>: the header row, and
-// the rows of the stations with a value in columns A to L.
+// What stops the reading of a worksheet's rows at the first row past those
+// wanted.
+struct EnoughRows {};
+
+// The worksheet's rows, read from its <sheetData>: row 1, and the rows
+// with a value in columns A to L (the header's and the stations'). Past
+// row `last_row`, Read() throws EnoughRows.
 class RowsReader {
  public:
-  RowsReader(const SharedTexts& shared, const std::string& sheet, Sheet& out)
-      : cells_(shared, sheet), sheet_(sheet) {
+  RowsReader(const SharedTexts& shared, const std::string& sheet,
+             DateFormats& dates, bool date1904, Sheet& out,
+             int last_row = std::numeric_limits<int>::max())
+      : cells_(shared, sheet, dates, date1904),
+        sheet_(sheet),
+        last_row_wanted_(last_row) {
     // The fields' texts live in the sheet; only the pages written are used.
     out.text = std::make_unique_for_overwrite<char[]>(
         (kMaxRowsKept + 1) * kFieldsPerLine * kMaxFieldLength);
     next_row_text_ = out.text.get();
     // The header's after the room of all the rows kept.
-    header_text_ = next_row_text_ + kMaxRowsKept * kFieldsPerLine * kMaxFieldLength;
+    header_text_ =
+        next_row_text_ + kMaxRowsKept * kFieldsPerLine * kMaxFieldLength;
     rows_.reserve(kRecordCount + 1);
   }
 
   void Read(Part& xml) {
     xml.Root("worksheet");
     bool in_data = false, in_row = false, in_cell = false;
-    ItemText item(5);     // The <is> of an inline text, at depth 5.
+    ItemText item(5);  // The <is> of an inline text, at depth 5.
     bool in_item = false;
     std::string* target = nullptr;  // Where the text of a <v> or <f> goes.
     for (Event e; (e = xml.Next()) != XmlReader::kEnd;) {
@@ -749,6 +889,7 @@ class RowsReader {
     const std::string_view r = AttributeOf(xml, "r");
     const int number = r.empty() ? last_row_ + 1 : ParseNumber(r);
     if (number < 1) throw Refused{"a row of " + sheet_ + " has no number"};
+    if (number > last_row_wanted_) throw EnoughRows{};
     last_row_ = number;
     last_column_ = -1;
     skip_row_ = rows_.size() == kMaxRowsKept && number != kHeaderRow;
@@ -762,12 +903,16 @@ class RowsReader {
   void BeginCell(Part& xml) {
     std::string_view r, type;
     XmlReader& reader = xml.xml();
+    std::string_view style;
     for (size_t i = 0; i < reader.attribute_count(); ++i) {
-      const std::string_view name = reader.attribute_name(i);
-      if (NameIs(name, "r")) {
+      const std::string_view local = LocalName(reader.attribute_name(i));
+      if (local.size() != 1) continue;
+      if (local[0] == 'r') {
         r = reader.attribute_value(i);
-      } else if (NameIs(name, "t")) {
+      } else if (local[0] == 't') {
         type = reader.attribute_value(i);
+      } else if (local[0] == 's') {
+        style = reader.attribute_value(i);
       }
     }
     int column = last_column_ + 1, cell_row = row_.number;
@@ -785,6 +930,12 @@ class RowsReader {
     cell_.column = column;
     cell_.read = column < kFieldsPerLine;
     cell_.type = TypeOf(type);
+    // The format matters only to a number where a text belongs; without an
+    // s, a cell has the first.
+    cell_.style = cell_.type == CellType::kNumber && column >= kUserIdColumn &&
+                          !style.empty()
+                      ? ParseIndex(style)
+                      : 0;
     cell_.has_value = cell_.has_formula = cell_.has_inline = false;
     cell_.value_shown = cell_.inline_shown = false;
     cell_.value = {};
@@ -832,7 +983,58 @@ class RowsReader {
   bool has_header_ = false, more_ = false, skip_row_ = false;
   int last_row_ = 0, last_column_ = -1;
   std::string row_digits_;  // The row's number, as a reference gives it.
+  int last_row_wanted_;
 };
+
+// The header may stand in any of the first rows, below a title.
+constexpr int kLastHeaderRow = 5;
+
+// The first column of columns A to L whose cell in `row` does not name it
+// as the header does; kFieldsPerLine when each does.
+int FirstColumnNotNamed(const Row& row) {
+  int column = 0;
+  while (column < kFieldsPerLine &&
+         NamesColumn(row.fields[column].text, kColumns[column].name)) {
+    ++column;
+  }
+  return column;
+}
+
+bool IsHeader(const Row& row) {
+  return FirstColumnNotNamed(row) == kFieldsPerLine;
+}
+
+// Whether a row reads as a station's: columns A and B hold numbers, as the
+// export writes a station's port and position.
+bool IsStationRow(const Row& row) {
+  return PlaceNumber(row.fields[kPortColumn].text) >= 0 &&
+         PlaceNumber(row.fields[kPositionColumn].text) >= 0;
+}
+
+// Whether the worksheet in `part` holds stations, by its first rows only:
+// a header in one of rows 1 to kLastHeaderRow, or a row that reads as a
+// station's up to the row after them. What cannot be read holds none.
+bool HoldsStations(Workbook& book, const std::string& part,
+                   const SharedTexts& shared, DateFormats& dates) {
+  const std::string name = "its sheet";
+  Sheet rows_read;
+  RowsReader reader(shared, name, dates, false, rows_read, kLastHeaderRow + 1);
+  try {
+    Part xml(book.Text(part, kMaxPartSize), part);
+    reader.Read(xml);
+  } catch (const EnoughRows&) {
+  } catch (const Refused&) {
+  }
+  if (reader.has_header() &&
+      (IsHeader(reader.header()) || IsStationRow(reader.header()))) {
+    return true;
+  }
+  return std::any_of(reader.rows().begin(), reader.rows().end(),
+                     [](const Row& row) {
+                       return IsStationRow(row) ||
+                              (row.number <= kLastHeaderRow && IsHeader(row));
+                     });
+}
 
 Sheet Read(std::string_view bytes) {
   if (bytes.size() > kMaxWorkbookSize) {
@@ -841,10 +1043,12 @@ Sheet Read(std::string_view bytes) {
                   " MiB, far more than a workbook of 512 stations needs "
                   "(pictures or other sheets in it?): export it again"};
   }
-  if (bytes.substr(0, kCompoundFileSignature.size()) == kCompoundFileSignature) {
-    throw Refused{"it is saved with a password, or in the old .xls format: "
-                  "open it in the spreadsheet program and save it as an "
-                  "Excel workbook (.xlsx) without a password"};
+  if (bytes.substr(0, kCompoundFileSignature.size()) ==
+      kCompoundFileSignature) {
+    throw Refused{
+        "it is saved with a password, or in the old .xls format: "
+        "open it in the spreadsheet program and save it as an "
+        "Excel workbook (.xlsx) without a password"};
   }
   Workbook book(bytes);
   // The workbook, from the package's relationships.
@@ -852,14 +1056,22 @@ Sheet Read(std::string_view bytes) {
   for (const Relation& r : Relations(book, "")) {
     if (EndsWith(r.type, "/officeDocument")) workbook_part = r.target;
   }
-  const SheetEntry entry = StationsSheet(book, workbook_part);
-  std::string worksheet_part, shared_part;
+  const SheetList list = Sheets(book, workbook_part);
+  const SheetEntry& entry = list.sheets[list.stations];
+  // The part of each worksheet, by the sheets' order ("" for a sheet of
+  // another kind, a chart's).
+  std::vector<std::string> parts(list.sheets.size());
+  std::string shared_part, styles_part;
   for (const Relation& r : Relations(book, workbook_part)) {
-    if (r.id == entry.id && EndsWith(r.type, "/worksheet")) {
-      worksheet_part = r.target;
+    if (EndsWith(r.type, "/worksheet")) {
+      for (size_t i = 0; i < list.sheets.size(); ++i) {
+        if (r.id == list.sheets[i].id) parts[i] = r.target;
+      }
     }
     if (EndsWith(r.type, "/sharedStrings")) shared_part = r.target;
+    if (EndsWith(r.type, "/styles")) styles_part = r.target;
   }
+  const std::string& worksheet_part = parts[list.stations];
   if (worksheet_part.empty()) throw Refused{"it holds no worksheet"};
   const std::string sheet_name = "its sheet " + Quoted(entry.name);
 
@@ -868,29 +1080,15 @@ Sheet Read(std::string_view bytes) {
     Part xml(book.Text(shared_part, kMaxPartSize), shared_part);
     shared.Read(xml, shared_part);
   }
+  DateFormats dates(book, styles_part);
 
   Sheet sheet;
+  sheet.file = kWorkbookFile;  // Its own name, where the caller knows it.
   sheet.names = kRowNames;
-  RowsReader reader(shared, sheet_name, sheet);
+  RowsReader reader(shared, sheet_name, dates, list.date1904, sheet);
   {
     Part xml(book.Text(worksheet_part, kMaxPartSize), worksheet_part);
     reader.Read(xml);
-  }
-  if (!reader.has_header()) {
-    throw Refused{sheet_name +
-                  " has no header row (row 1, naming the columns Port, "
-                  "Position, UserId ...): export it again"};
-  }
-  const Row& header = reader.header();
-  for (int column = 0; column < kFieldsPerLine; ++column) {
-    if (!NamesColumn(header.fields[column].text, kColumns[column].name)) {
-      throw Refused{"cell " + CellName(column, kHeaderRow) + " of " +
-                    sheet_name + " holds " +
-                    Quoted(header.fields[column].text) + " where the header " +
-                    std::string(kColumns[column].name) +
-                    " belongs: the columns are not those of a sheet of "
-                    "stations"};
-    }
   }
   // Rows are kept in the order of their numbers, as a spreadsheet program
   // writes them; others are sorted.
@@ -900,6 +1098,49 @@ Sheet Read(std::string_view bytes) {
   };
   if (!std::is_sorted(rows.begin(), rows.end(), by_number)) {
     std::stable_sort(rows.begin(), rows.end(), by_number);
+  }
+  // The header: row 1, or below a title, where no row above it reads as a
+  // station's; the stations' rows follow it.
+  int header_row = kHeaderRow;
+  if (!reader.has_header() || !IsHeader(reader.header())) {
+    size_t at = 0;
+    while (at < rows.size() && rows[at].number <= kLastHeaderRow &&
+           !IsHeader(rows[at])) {
+      ++at;
+    }
+    if (at == rows.size() || rows[at].number > kLastHeaderRow) {
+      if (!reader.has_header()) {
+        throw Refused{sheet_name +
+                      " has no header row (row 1, naming the columns Port, "
+                      "Position, UserId ...): export it again"};
+      }
+      const int column = FirstColumnNotNamed(reader.header());
+      throw Refused{"cell " + CellName(column, kHeaderRow) + " of " +
+                    sheet_name + " holds " +
+                    Quoted(reader.header().fields[column].text) +
+                    " where the header " + std::string(kColumns[column].name) +
+                    " belongs: the columns are not those of a sheet of "
+                    "stations"};
+    }
+    header_row = rows[at].number;
+    int station_row =
+        reader.has_header() && IsStationRow(reader.header()) ? kHeaderRow : 0;
+    for (size_t i = 0; station_row == 0 && i < at; ++i) {
+      if (IsStationRow(rows[i])) station_row = rows[i].number;
+    }
+    if (station_row != 0) {
+      throw Refused{sheet_name + " has its header in row " +
+                    std::to_string(header_row) + ", below a station in row " +
+                    std::to_string(station_row) +
+                    ": W reads only the rows below the header; move it to "
+                    "row 1, or export again"};
+    }
+    rows.erase(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(at) + 1);
+    sheet.names.first_number = header_row + 1;
+    sheet.notes.push_back({-1, -1, "title rows",
+                           "the header is in row " +
+                               std::to_string(header_row) + " of " +
+                               sheet_name + "; rows above it are not read"});
   }
   for (size_t i = 1; i < rows.size(); ++i) {
     if (rows[i].number == rows[i - 1].number) {
@@ -912,13 +1153,29 @@ Sheet Read(std::string_view bytes) {
     sheet.notes.push_back({-1, -1, "hidden sheet",
                            sheet_name + " is hidden; W reads it all the same"});
   }
+  // Other worksheets that hold stations, which W never reads: a copy made
+  // in the spreadsheet program and edited in place of the original.
+  size_t looked_at = 0;
+  for (size_t i = 0; i < list.sheets.size(); ++i) {
+    if (i == list.stations || parts[i].empty() ||
+        looked_at++ >= kMaxOtherSheetsLookedAt) {
+      continue;
+    }
+    if (HoldsStations(book, parts[i], shared, dates)) {
+      sheet.notes.push_back(
+          {-1, -1, std::string(kUnreadStationsKind),
+           "the workbook's sheet " + Quoted(list.sheets[i].name) +
+               " also holds stations, and W does not read it: W reads " +
+               Quoted(entry.name)});
+    }
+  }
   for (CellNote& note : reader.stray_notes()) {
-    sheet.notes.push_back(std::move(note));
+    if (note.number > header_row) sheet.notes.push_back(std::move(note));
   }
   sheet.more_lines =
       reader.more() || rows.size() > static_cast<size_t>(kRecordCount);
-  sheet.line_count =
-      static_cast<int>(std::min(rows.size(), static_cast<size_t>(kRecordCount)));
+  sheet.line_count = static_cast<int>(
+      std::min(rows.size(), static_cast<size_t>(kRecordCount)));
   // The lines of the rows, then empty ones up to the table's size.
   sheet.lines.reserve(kRecordCount);
   for (int k = 0; k < sheet.line_count; ++k) {
@@ -933,6 +1190,9 @@ Sheet Read(std::string_view bytes) {
     }
   }
   sheet.lines.resize(kRecordCount);
+  // Which sheet is read is told where there was a choice.
+  if (list.sheets.size() > 1)
+    sheet.source = "the worksheet " + Quoted(entry.name);
   return sheet;
 }
 
@@ -943,6 +1203,7 @@ Sheet ReadWorkbook(std::string_view bytes) {
     return Read(bytes);
   } catch (const Refused& refused) {
     Sheet sheet;
+    sheet.file = kWorkbookFile;
     sheet.names = kRowNames;
     sheet.lines.resize(kRecordCount);
     sheet.refusal = refused.why;

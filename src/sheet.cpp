@@ -43,6 +43,11 @@ int NumberOf(const Sheet& sheet, const CellNote& note) {
   return note.line < 0 ? note.number : NumberOf(sheet, note.line);
 }
 
+std::string ReadingLine(const Sheet& sheet) {
+  if (sheet.source.empty()) return "";
+  return "reading " + sheet.source + " of " + sheet.file;
+}
+
 std::string FieldName(const Sheet& sheet, int line, int column,
                       std::string_view plain_name) {
   if (sheet.names.cell == nullptr) return std::string(plain_name);
@@ -167,6 +172,27 @@ std::string_view RenderField(const StationRecord& record, int column,
                              char (&field)[kMaxFieldSize]) {
   return std::string_view(
       field, static_cast<size_t>(PutField(record, column, field) - field));
+}
+
+std::string StoredText(const StationRecord& record, int column) {
+  const char* bytes =
+      reinterpret_cast<const char*>(&record) + kColumns[column].offset;
+  switch (column) {
+    case kUserIdColumn:
+    case kLabel1Column:
+    case kLabel2Column: {
+      size_t size = kColumns[column].size;
+      while (size > 0 && bytes[size - 1] == '\0') --size;
+      return std::string(bytes, size);
+    }
+    case kBed1Column:
+    case kBed2Column:
+      return std::string(bytes, 1);
+    default:
+      break;
+  }
+  char field[kMaxFieldSize];
+  return std::string(RenderField(record, column, field));
 }
 
 std::string Quoted(std::string_view bytes) {

@@ -115,7 +115,16 @@ struct CellNote {
   // Of a place that is no line: the number its file gives it, or 0 for
   // the file as a whole.
   int number = 0;
+  // Of a field: where `text` names what W stores of it, after the import's
+  // rules, where that differs from the text read ("4529" of "45293" in a
+  // UserId), and the words before it; npos where it names nothing stored.
+  size_t stored_at = std::string::npos;
+  std::string_view stored_words = " and stores ";
 };
+
+// The kind of the note of a file's reader on stations in the file that W
+// does not read (another worksheet's): diff tells it as well as check.
+inline constexpr std::string_view kUnreadStationsKind = "unread stations";
 
 // How the messages about a sheet name its places, in the words of its
 // file: its reader fills them in.
@@ -152,6 +161,10 @@ struct Sheet {
   std::unique_ptr<char[]> text;  // Holds every field's text.
 
   std::string file = kSheetFile;  // The file's name, for messages.
+  // The part of the file that the lines are read from, where it holds
+  // more than one ("the worksheet \"Stations\"" of a workbook of several
+  // sheets); "" for a file that is all one sheet, or was refused.
+  std::string source;
   PlaceNames names;
   // The number a person sees of each present line, as its file shows it
   // (a workbook's row); none where line k is simply number k + 1.
@@ -169,6 +182,11 @@ int NumberOf(const Sheet& sheet, int line);
 // The number of the place a note is about: its line's, or its own (0 for
 // the file as a whole).
 int NumberOf(const Sheet& sheet, const CellNote& note);
+
+// The line that names the part of the file read, where the file holds
+// more than one: "reading the worksheet "Stations" of STATIONS.xlsx"; ""
+// where it holds one.
+std::string ReadingLine(const Sheet& sheet);
 
 // What a message calls a field: `plain_name` ("column 3", "UserId") where
 // the file names no cells; otherwise the column's name and its cell,
@@ -188,6 +206,11 @@ std::string ExportAfresh(const Sheet& sheet);
 // "a line break", "a carriage return" or "a comma" (the CSV file ends its
 // lines and fields at them), or "" for a label it carries as it is.
 std::string_view WhatCsvCannotCarry(std::string_view label);
+
+// The bytes that W stores of field `column` (from UserId on) of the
+// record, as text: a UserId or label without the NUL bytes that end it, a
+// bed's character, a status's token, the letters.
+std::string StoredText(const StationRecord& record, int column);
 
 // The longest field RenderField() writes.
 inline constexpr size_t kMaxFieldSize = 32;

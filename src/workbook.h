@@ -33,6 +33,9 @@ inline constexpr size_t kMaxWorkbookSize = 2 * 1024 * 1024;
 inline constexpr size_t kMaxPartSize = 2 * 1024 * 1024;
 inline constexpr size_t kMaxSmallPartSize = 256 * 1024;
 inline constexpr size_t kMaxSharedTexts = 100000;
+// Other worksheets past this many are not looked at for stations: each
+// costs the unpacking of its part.
+inline constexpr size_t kMaxOtherSheetsLookedAt = 8;
 
 // The parts the export writes; a reader finds the worksheet through the
 // relationships, wherever another program put it.
@@ -75,5 +78,30 @@ struct CellBytesRead {
   char32_t lost = 0;
 };
 CellBytesRead CellBytes(std::string_view text, char* out, size_t max_bytes);
+
+// Dates. A number in a cell whose format is a date's or a time's shows a
+// date; so does a cell of type "d", whose value is the date as text.
+
+// Whether the built-in number format `id` is a date's or a time's: 14 to
+// 22 and 45 to 47.
+bool IsDateFormat(int id);
+
+// Whether a number format's code shows a date or a time: a d, m, y, h or s
+// outside its quoted texts, its [...] parts (colours, locales, elapsed
+// times) and the characters it escapes (\x) or repeats or pads with (*x,
+// _x).
+bool IsDateFormatCode(std::string_view code);
+
+// What a number in a cell of a date's or a time's format shows:
+// "2024-01-02", "2024-01-02 12:30", or "12:30:15" of a time alone (a number
+// below 1, in either system). In the
+// 1900 date system, 1 is 1900-01-01 and 60 the 1900-02-29 that never was
+// (so 61 is 1900-03-01); in the 1904 system, 0 is 1904-01-01. "" for a
+// number that is no date (negative, or past 9999-12-31).
+std::string DateOfNumber(std::string_view value, bool date1904);
+
+// What a date typed as text (a cell of type "d") shows: "2024-01-02" of
+// "2024-01-02T00:00:00Z", "2024-01-02 12:30:00" of "2024-01-02T12:30:00".
+std::string DateOfText(std::string_view value);
 
 #endif  // STATIONEDIT_WORKBOOK_H_

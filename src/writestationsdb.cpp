@@ -55,6 +55,8 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
       break;
   }
   if (!sheet.refusal.empty()) return NotASheet(sheet_file, sheet.refusal);
+  // Which part of the file is read, where it holds more than one.
+  if (!sheet.source.empty()) console << ReadingLine(sheet) << std::endl;
   const Placement placement = PlaceLines(sheet);
   Status refused = UserIdCheck(sheet, placement);
   if (!refused.done()) return refused;

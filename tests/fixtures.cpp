@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -189,8 +190,8 @@ std::string ZipOf(
   return zip.Finish();
 }
 
-std::string WorkbookWith(const std::string& rows, const std::string& shared,
-                         const std::string& p, bool absolute) {
+std::string WorkbookOf(const WorkbookParts& book) {
+  const std::string& p = book.prefix;
   const std::string ns =
       "\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
   const std::string rel =
@@ -198,43 +199,81 @@ std::string WorkbookWith(const std::string& rows, const std::string& shared,
   const std::string xmlns = p.empty() ? "xmlns=" + ns
                                       : "xmlns:" + p.substr(0, p.size() - 1) +
                                             "=" + ns;
-  const std::string root = absolute ? "/" : "";
+  const std::string root = book.absolute ? "/" : "";
+  const std::string folder = book.absolute ? "/xl/" : "";
+  std::string sheets, relations;
+  std::vector<std::pair<std::string, std::string>> worksheets;
+  int id = 0;
+  for (const auto& [name, rows] : book.sheets) {
+    // The part is named after the sheet: "Stations (2)" in stations2.xml.
+    std::string part;
+    for (char c : name) {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        part += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    part = "worksheets/" + part + ".xml";
+    const std::string rid = "rId" + std::to_string(++id);
+    sheets += "<" + p + "sheet name=\"" + name + "\" sheetId=\"" +
+              std::to_string(id) + "\" r:id=\"" + rid + "\"/>";
+    relations += "<Relationship Id=\"" + rid + "\" Type=\"" + rel +
+                 "/worksheet\" Target=\"" + folder + part + "\"/>";
+    worksheets.push_back(
+        {"xl/" + part, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + p +
+                           "worksheet " + xmlns + "><" + p + "sheetData>" +
+                           rows + "</" + p + "sheetData></" + p +
+                           "worksheet>"});
+  }
+  if (!book.shared.empty()) {
+    relations += "<Relationship Id=\"rId" + std::to_string(++id) +
+                 "\" Type=\"" + rel + "/sharedStrings\" Target=\"" + folder +
+                 "texts.xml\"/>";
+  }
+  if (!book.styles.empty()) {
+    relations += "<Relationship Id=\"rId" + std::to_string(++id) +
+                 "\" Type=\"" + rel + "/styles\" Target=\"" + folder +
+                 "formats.xml\"/>";
+  }
   std::vector<std::pair<std::string, std::string>> parts = {
       {"_rels/.rels",
        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-       "relationships\"><Relationship Id=\"rId7\" Type=\"" + rel +
-           "/officeDocument\" Target=\"" + root + "xl/book.xml\"/>"
+       "relationships\"><Relationship Id=\"rId7\" Type=\"" +
+           rel + "/officeDocument\" Target=\"" + root +
+           "xl/book.xml\"/>"
            "</Relationships>"},
-      {"xl/book.xml", "<" + p + "workbook " + xmlns + " xmlns:r=\"" + rel +
-                          "\"><" + p + "sheets><" + p +
-                          "sheet name=\"Notes\" sheetId=\"2\" r:id=\"rId2\"/><" +
-                          p + "sheet name=\"Stations\" sheetId=\"1\" "
-                          "r:id=\"rId1\"/></" + p + "sheets></" + p +
-                          "workbook>"},
+      {"xl/book.xml",
+       "<" + p + "workbook " + xmlns + " xmlns:r=\"" + rel + "\">" +
+           (book.properties.empty()
+                ? ""
+                : "<" + p + "workbookPr " + book.properties + "/>") +
+           "<" + p + "sheets>" + sheets + "</" + p + "sheets></" + p +
+           "workbook>"},
       {"xl/_rels/book.xml.rels",
        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-       "relationships\"><Relationship Id=\"rId2\" Type=\"" + rel +
-           "/worksheet\" Target=\"" + (absolute ? "/xl/" : "") +
-           "worksheets/notes.xml\"/><Relationship Id=\"rId1\" Type=\"" + rel +
-           "/worksheet\" Target=\"" + (absolute ? "/xl/" : "") +
-           "worksheets/stations.xml\"/>" +
-           (shared.empty() ? ""
-                           : "<Relationship Id=\"rId3\" Type=\"" + rel +
-                                 "/sharedStrings\" Target=\"" +
-                                 (absolute ? "/xl/" : "") + "texts.xml\"/>") +
-           "</Relationships>"},
-      {"xl/worksheets/notes.xml", "<" + p + "worksheet " + xmlns + "><" + p +
-                                      "sheetData/></" + p + "worksheet>"},
-      {"xl/worksheets/stations.xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + p + "worksheet " +
-           xmlns + "><" + p + "sheetData>" + rows + "</" + p +
-           "sheetData></" + p + "worksheet>"},
+       "relationships\">" +
+           relations + "</Relationships>"},
   };
-  if (!shared.empty()) {
-    parts.push_back({"xl/texts.xml", "<" + p + "sst " + xmlns + ">" + shared +
-                                         "</" + p + "sst>"});
+  parts.insert(parts.end(), worksheets.begin(), worksheets.end());
+  if (!book.shared.empty()) {
+    parts.push_back({"xl/texts.xml", "<" + p + "sst " + xmlns + ">" +
+                                         book.shared + "</" + p + "sst>"});
+  }
+  if (!book.styles.empty()) {
+    parts.push_back({"xl/formats.xml", "<" + p + "styleSheet " + xmlns + ">" +
+                                           book.styles + "</" + p +
+                                           "styleSheet>"});
   }
   return ZipOf(parts);
+}
+
+std::string WorkbookWith(const std::string& rows, const std::string& shared,
+                         const std::string& prefix, bool absolute) {
+  WorkbookParts book;
+  book.sheets = {{"Notes", ""}, {"Stations", rows}};
+  book.shared = shared;
+  book.prefix = prefix;
+  book.absolute = absolute;
+  return WorkbookOf(book);
 }
 
 namespace {
@@ -250,13 +289,18 @@ std::string InlineCell(const std::string& p, const std::string& reference,
 
 }  // namespace
 
-std::string HeaderRowXml(const std::string& p) {
-  std::string xml = "<" + p + "row r=\"1\">";
+std::string HeaderRowXml(const std::string& p, int row) {
+  std::string xml = "<" + p + "row r=\"" + std::to_string(row) + "\">";
   for (int column = 0; column < kFieldsPerLine; ++column) {
-    xml +=
-        InlineCell(p, CellName(column, 1), std::string(kColumns[column].name));
+    xml += InlineCell(p, CellName(column, row),
+                      std::string(kColumns[column].name));
   }
   return xml + "</" + p + "row>";
+}
+
+std::string TextRowXml(int row, const std::string& text) {
+  return "<row r=\"" + std::to_string(row) + "\">" +
+         InlineCell("", CellName(0, row), text) + "</row>";
 }
 
 std::string StationRowXml(int row, const std::vector<std::string>& fields,
@@ -285,6 +329,16 @@ std::string StationRowXml(int row, const std::string& line,
     start = end + 1;
   }
   return StationRowXml(row, fields, p);
+}
+
+std::string WithCell(std::string xml, const std::string& reference,
+                     const std::string& cell) {
+  const size_t start = xml.find("<c r=\"" + reference + "\"");
+  const size_t tag_end = xml.find('>', start);
+  const size_t end =
+      xml[tag_end - 1] == '/' ? tag_end + 1 : xml.find("</c>", start) + 4;
+  xml.replace(start, end - start, cell);
+  return xml;
 }
 
 std::string ValidRowsXml() {

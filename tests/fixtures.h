@@ -84,17 +84,33 @@ std::vector<std::string> SplitLines(const std::string& sheet);
 // A zip file of these parts (name, bytes), in this order.
 std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& parts);
 
+// A workbook as a spreadsheet program might save it: its worksheets (each
+// a name and the inside of its <sheetData>, in the workbook's order, in a
+// part named after it), the inside of its shared-strings table and of its
+// styles part (each only when not empty), and the attributes of its
+// <workbookPr> ("date1904=\"1\""). Elements carry the prefix `prefix` ("x:"
+// or ""); the relationships' targets are absolute when `absolute`.
+struct WorkbookParts {
+  std::vector<std::pair<std::string, std::string>> sheets;
+  std::string shared, styles, properties, prefix;
+  bool absolute = false;
+};
+std::string WorkbookOf(const WorkbookParts& book);
+
 // A workbook as a spreadsheet program might save it: `rows` is the inside
-// of its worksheet's <sheetData>, `shared` (when not empty) the inside of
-// its shared-strings table. Elements carry the prefix `prefix` ("x:" or
-// ""); the relationships' targets are absolute when `absolute`.
+// of its worksheet "Stations"'s <sheetData>, after an empty sheet "Notes";
+// `shared`, `prefix` and `absolute` as WorkbookOf() takes them.
 std::string WorkbookWith(const std::string& rows,
                          const std::string& shared = "",
                          const std::string& prefix = "",
                          bool absolute = false);
 
-// Row 1 of a workbook, naming the columns, as inline strings.
-std::string HeaderRowXml(const std::string& prefix = "");
+// Row `row` of a workbook (row 1 where the export writes it) naming the
+// columns, as inline strings.
+std::string HeaderRowXml(const std::string& prefix = "", int row = 1);
+
+// Row `row` of a workbook holding `text` in cell A, as an inline string.
+std::string TextRowXml(int row, const std::string& text);
 
 // Row `row` of a workbook holding the fields of `line` (a line of a CSV
 // sheet, without its line end) as inline strings; the port and position as
@@ -104,6 +120,11 @@ std::string StationRowXml(int row, const std::string& line,
 // The same of the fields of a line.
 std::string StationRowXml(int row, const std::vector<std::string>& fields,
                           const std::string& prefix = "");
+
+// `xml` (of a worksheet) with its cell of that reference ("C2") replaced by
+// `cell`.
+std::string WithCell(std::string xml, const std::string& reference,
+                     const std::string& cell);
 
 // HeaderRowXml() and a StationRowXml() for each line of ValidSheet().
 std::string ValidRowsXml();

@@ -40,9 +40,11 @@ TEST(MessagesTest, EachFileItsOwnNumbering) {
   ScratchDir dir;
   dir.Write("STATIONS.xlsx", WorkbookWith(rows));
   dir.Write("STATIONS.csv", csv);
-  // The workbook: every warning of check, before anything is written.
+  // The workbook: the worksheet read (it holds another before it) and
+  // every warning of check, before anything is written.
   ToolRun run = RunToolWithArguments(dir, "", {"import", "STATIONS.xlsx"});
   EXPECT_EQ(run.out,
+            "reading the worksheet \"Stations\" of STATIONS.xlsx\n"
             "WARNING STATIONS.xlsx row 20: UserId (C20) \"12-4\" is replaced "
             "by the default 8118\n"
             "WARNING STATIONS.xlsx row 31: UserId (C31) \"12000\" is longer "

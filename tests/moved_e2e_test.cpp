@@ -54,7 +54,9 @@ TEST(MovedContentsTest, CheckDiffAndImportNameTheStationsThatWouldMove) {
     std::string file, bytes, first;
   };
   const Case cases[] = {
+      // The worksheet read is named: the workbook holds another.
       {"STATIONS.xlsx", WorkbookWith(xml),
+       "reading the worksheet \"Stations\" of STATIONS.xlsx\n"
        "STATIONS.xlsx:2: warning: row 2 (port 1, position 0) holds the values "
        "of port 8, position 63 (UserId " +
            Quoted(Field(512, 3)) + ", " + Quoted(Field(512, 4)) +

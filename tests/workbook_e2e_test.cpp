@@ -34,6 +34,11 @@ const std::string kImportRun =
     "Writing records from STATIONS.xlsx file into STATIONS.DB file\n" +
     std::string(512, '.') + "\n";
 
+// What check, diff and the import say first of a workbook made by
+// WorkbookWith(), whose stations' sheet comes after another.
+const std::string kReadingStations =
+    "reading the worksheet \"Stations\" of STATIONS.xlsx\n";
+
 // A workbook of ValidSheet() whose line `number` (from 1) is `line`; the
 // text "#" in it stands for `raw` in the XML, as UTF-8.
 std::string WorkbookWithLine(int number, const std::string& line,
@@ -78,9 +83,11 @@ TEST(WorkbookToolTest, ExportImportCheckAndDiffRoundTrip) {
     run = Command(dir, {"import", name});
   }
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "Wiping the pre-existing binary file.\n\nWriting records "
-                     "from " + name + " file into STATIONS.DB file\n" +
-                         std::string(512, '.') + "\n");
+  EXPECT_EQ(run.out,
+            "Wiping the pre-existing binary file.\n\nWriting records "
+            "from " +
+                name + " file into STATIONS.DB file\n" + std::string(512, '.') +
+                "\n");
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_EQ(dir.Read("STATIONS.xlsx"), workbook);
   EXPECT_EQ(dir.Read("STATIONS.history/0001.DB"), "old");
@@ -114,13 +121,13 @@ TEST(WorkbookToolTest, ExportSaysItWipesOnlyAWorkbookThatWasThere) {
       ASSERT_EQ(Command(dir, {"export", c.sheet}).exit_code, 0) << c.sheet;
     }
     const ToolRun run = Command(dir, {"export", c.sheet});
-    EXPECT_EQ(run.out, c.wiping + "Reading records from STATIONS.DB file "
-                                  "into " + c.sheet + " file\n" +
-                           std::string(512, '.') + "\n")
+    EXPECT_EQ(run.out, c.wiping +
+                           "Reading records from STATIONS.DB file "
+                           "into " +
+                           c.sheet + " file\n" + std::string(512, '.') + "\n")
         << c.sheet << (c.there ? " there" : " not there");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(dir.Names(),
-              (std::vector<std::string>{"STATIONS.DB", c.sheet}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"STATIONS.DB", c.sheet}));
   }
 }
 
@@ -128,37 +135,42 @@ TEST(WorkbookToolTest, RowsInAnyOrderImportToTheSameDatabase) {
   // A spreadsheet sorted on its label column: the rows are in another
   // order, each still naming its station in columns A and B.
   std::vector<std::string> lines = SplitLines(ValidSheet());
-  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-    return a.substr(a.find(',', 4)) < b.substr(b.find(',', 4));
-  });
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) {
+                     return a.substr(a.find(',', 4)) < b.substr(b.find(',', 4));
+                   });
   std::string rows = HeaderRowXml();
   for (int k = 0; k < kRecordCount; ++k) rows += StationRowXml(k + 2, lines[k]);
   ScratchDir dir;
   dir.Write("STATIONS.xlsx", WorkbookWith(rows));
   ToolRun run = Command(dir, {"import", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out, kImportRun);
+  EXPECT_EQ(run.out, kReadingStations + kImportRun);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
 }
 
 TEST(WorkbookToolTest, CharacterTheTableCannotHoldIsToldAndStoredAsAMark) {
   ScratchDir dir;
-  const std::string line = SplitLines(
-      EditLine(ValidSheet(), 14, {{4, "Station #"}}))[13];
+  const std::string line =
+      SplitLines(EditLine(ValidSheet(), 14, {{4, "Station #"}}))[13];
   dir.Write("STATIONS.xlsx", WorkbookWithLine(14, line, "\xE5\x8C\x97"));
   ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out,
-            "STATIONS.xlsx:15: warning: Label1 (D15) holds the character "
-            "U+5317, which the station table cannot hold; W stores '?' in "
-            "its place\n"
-            "STATIONS.xlsx: 0 errors, 1 warning: W imports it with changes\n");
+  EXPECT_EQ(
+      run.out,
+      kReadingStations +
+          "STATIONS.xlsx:15: warning: Label1 (D15) holds the character "
+          "U+5317, which the station table cannot hold; W stores '?' in "
+          "its place\n"
+          "STATIONS.xlsx: 0 errors, 1 warning: W imports it with changes\n");
   EXPECT_EQ(run.exit_code, 1);
   run = Command(dir, {"import", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out,
-            "WARNING STATIONS.xlsx row 15: Label1 (D15) holds the character "
-            "U+5317, which the station table cannot hold; W stores '?' in "
-            "its place\n" +
-                kImportRun);
+  EXPECT_EQ(
+      run.out,
+      kReadingStations +
+          "WARNING STATIONS.xlsx row 15: Label1 (D15) holds the character "
+          "U+5317, which the station table cannot hold; W stores '?' in "
+          "its place\n" +
+          kImportRun);
   EXPECT_EQ(run.exit_code, 0);
   const std::string db = dir.Read("STATIONS.DB").value_or("");
   ASSERT_EQ(db.size(), 512u * 196);
@@ -174,8 +186,9 @@ TEST(WorkbookToolTest, DiffNamesTheRowOfEachChange) {
   ASSERT_EQ(Field(14, 8), "online");
   ToolRun run = Command(dir, {"diff", "STATIONS.xlsx"});
   EXPECT_EQ(run.out,
-            "row 15 (port 1, position 13): OnLine: online -> offline\n"
-            "1 of 512 stations would change\n");
+            kReadingStations +
+                "row 15 (port 1, position 13): OnLine: online -> offline\n"
+                "1 of 512 stations would change\n");
   EXPECT_EQ(run.exit_code, 1);
 }
 
@@ -186,9 +199,11 @@ TEST(WorkbookToolTest, DuplicatesAreRefusedByRow) {
   dir.Write("STATIONS.xlsx", WorkbookWithLine(10, line));
   dir.Write("STATIONS.DB", "old");
   ToolRun run = Command(dir, {"import", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
-            "ERROR duplicate UserId/Bed combination in row 4 with row 11 of "
-            "STATIONS.xlsx");
+  EXPECT_EQ(
+      run.out.substr(0, run.out.find('\n', kReadingStations.size())),
+      kReadingStations +
+          "ERROR duplicate UserId/Bed combination in row 4 with row 11 of "
+          "STATIONS.xlsx");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.DB"), "old");
 }
@@ -197,8 +212,8 @@ TEST(WorkbookToolTest, MissingOrCopiedRowStopsWithAWayBackToTheWorkbook) {
   const std::vector<std::string> lines = SplitLines(ValidSheet());
   struct Case {
     const char* name;
-    int row_left_out;    // The station row (from 2) not written, or 0.
-    int row_given_twice; // The station row written twice, or 0.
+    int row_left_out;     // The station row (from 2) not written, or 0.
+    int row_given_twice;  // The station row written twice, or 0.
     std::string check, stop, advice;
   };
   const Case cases[] = {
@@ -231,9 +246,11 @@ TEST(WorkbookToolTest, MissingOrCopiedRowStopsWithAWayBackToTheWorkbook) {
     dir.Write("STATIONS.DB", "old");
     ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
     EXPECT_NE(run.out.find(c.check + "\n"), std::string::npos)
-        << c.name << ":\n" << run.out;
+        << c.name << ":\n"
+        << run.out;
     run = Command(dir, {"import", "STATIONS.xlsx"});
-    EXPECT_EQ(run.out, c.stop + "\n" + c.advice +
+    EXPECT_EQ(run.out, "reading the worksheet \"Stations\" of STATIONS.xlsx\n" +
+                           c.stop + "\n" + c.advice +
                            "\nProgram exiting to allow user to correct.\n")
         << c.name;
     EXPECT_EQ(run.exit_code, 1) << c.name;
@@ -277,11 +294,12 @@ TEST(WorkbookToolTest, ForeignOrHostileFilesStopWithTheirCause) {
     dir.Write("STATIONS.xlsx", c.bytes);
     dir.Write("STATIONS.DB", "old");
     ToolRun run = Command(dir, {"import", "STATIONS.xlsx"});
-    EXPECT_EQ(run.out, "ERROR could not read STATIONS.xlsx file!\n"
-                       "STATIONS.xlsx is no sheet of stations as W reads it: " +
-                           c.cause +
-                           ".\n"
-                           "Program exiting to allow user to correct.\n")
+    EXPECT_EQ(run.out,
+              "ERROR could not read STATIONS.xlsx file!\n"
+              "STATIONS.xlsx is no sheet of stations as W reads it: " +
+                  c.cause +
+                  ".\n"
+                  "Program exiting to allow user to correct.\n")
         << c.what;
     EXPECT_EQ(run.exit_code, 1) << c.what;
     EXPECT_EQ(dir.Read("STATIONS.DB"), "old") << c.what;
@@ -291,9 +309,10 @@ TEST(WorkbookToolTest, ForeignOrHostileFilesStopWithTheirCause) {
       EXPECT_LT(run.max_rss_kb, 16 * 1024) << c.what;
     }
     run = Command(dir, {"check", "STATIONS.xlsx"});
-    EXPECT_EQ(run.out,
-              "STATIONS.xlsx: error: W cannot read it as a sheet of stations: " +
-                  c.cause + "\nSTATIONS.xlsx: 1 error, 0 warnings\n")
+    EXPECT_EQ(
+        run.out,
+        "STATIONS.xlsx: error: W cannot read it as a sheet of stations: " +
+            c.cause + "\nSTATIONS.xlsx: 1 error, 0 warnings\n")
         << c.what;
     EXPECT_EQ(run.exit_code, 2) << c.what;
   }
@@ -475,6 +494,176 @@ TEST(WorkbookToolTest, CheckIsCleanExactlyWhenWStoresWhatOpenpyxlSaved) {
       << out;
   EXPECT_EQ(summary.substr(summary.rfind(',')), ", 0 surprises\n") << out;
   EXPECT_EQ(status, 0);
+}
+
+std::string OneSheetWorkbook(const std::string& rows,
+                             const std::string& styles = "") {
+  WorkbookParts book;
+  book.sheets = {{"Stations", rows}};
+  book.styles = styles;
+  return WorkbookOf(book);
+}
+
+// Excel's "Move or Copy > Create a copy", the copy edited: every command
+// names the worksheet it reads and the copy it does not; a refusal names
+// the worksheet it read.
+TEST(WorkbookToolTest, CopiedSheetIsNamedByEveryCommand) {
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  std::string edited = HeaderRowXml();
+  lines[13] = SplitLines(EditLine(ValidSheet(), 14, {{4, "EDITED"}}))[13];
+  for (int k = 0; k < kRecordCount; ++k) {
+    edited += StationRowXml(k + 2, lines[static_cast<size_t>(k)]);
+  }
+  WorkbookParts book;
+  book.sheets = {{"Stations", ValidRowsXml()}, {"Stations (2)", edited}};
+  ScratchDir dir;
+  dir.Write("STATIONS.xlsx", WorkbookOf(book));
+  dir.Write("STATIONS.DB", ValidDatabase());
+  const std::string reading =
+      "reading the worksheet \"Stations\" of STATIONS.xlsx\n";
+  const std::string copy =
+      "the workbook's sheet \"Stations (2)\" also holds stations, and W does "
+      "not read it: W reads \"Stations\"\n";
+  ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, reading + "STATIONS.xlsx: warning: " + copy +
+                         "STATIONS.xlsx: 0 errors, 1 warning: W imports it "
+                         "with changes\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"diff", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, reading + "STATIONS.xlsx: warning: " + copy +
+                         "0 of 512 stations would change\n");
+  EXPECT_EQ(run.exit_code, 0);
+  run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, reading + "WARNING STATIONS.xlsx: " + copy + kImportRun);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+
+  // The stations' sheet renamed, and a sheet of notes first: W reads the
+  // first, and says so.
+  book.sheets = {{"Notes", TextRowXml(1, "ring 2 moved")},
+                 {"North", ValidRowsXml()}};
+  dir.Write("STATIONS.xlsx", WorkbookOf(book));
+  run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out,
+            "STATIONS.xlsx: error: W cannot read it as a sheet of stations: "
+            "cell A1 of its sheet \"Notes\" holds \"ring 2 moved\" where the "
+            "header Port belongs: the columns are not those of a sheet of "
+            "stations\n"
+            "STATIONS.xlsx: 1 error, 0 warnings\n");
+  EXPECT_EQ(run.exit_code, 2);
+}
+
+// A title above the header: check, diff and the import name the rows as
+// the spreadsheet program shows them, and W stores what it stores of the
+// same sheet without the title.
+TEST(WorkbookToolTest, TitleAboveTheHeaderIsToldAndPassedOver) {
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  lines[17] =
+      SplitLines(EditLine(ValidSheet(), 18, {{3, "12000"}, {4, "EDITED"}}))[17];
+  std::string with_title = TextRowXml(1, "Installation North, ward 3");
+  std::string without_title;
+  for (int k = 0; k < kRecordCount; ++k) {
+    with_title += StationRowXml(k + 3, lines[static_cast<size_t>(k)]);
+    without_title += StationRowXml(k + 2, lines[static_cast<size_t>(k)]);
+  }
+  with_title.insert(with_title.find("<row r=\"3\""), HeaderRowXml("", 2));
+  ScratchDir plain;
+  plain.Write("STATIONS.xlsx",
+              OneSheetWorkbook(HeaderRowXml() + without_title));
+  plain.Write("STATIONS.DB", "old");
+  ASSERT_EQ(Command(plain, {"import", "STATIONS.xlsx"}).exit_code, 0);
+
+  ScratchDir dir;
+  dir.Write("STATIONS.xlsx", OneSheetWorkbook(with_title));
+  dir.Write("STATIONS.DB", ValidDatabase());
+  const std::string title =
+      "the header is in row 2 of its sheet \"Stations\"; rows above it are "
+      "not read\n";
+  const std::string cut =
+      "UserId (C20) \"12000\" is longer than 4 characters; W keeps "
+      "\"1200\"\n";
+  ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, "STATIONS.xlsx: warning: " + title +
+                         "STATIONS.xlsx:20: warning: " + cut +
+                         "STATIONS.xlsx: 0 errors, 2 warnings: W imports it "
+                         "with changes\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"diff", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out,
+            "row 20 (port 1, position 17): UserId: " + Quoted(Field(18, 3)) +
+                " -> \"1200\"\n"
+                "row 20 (port 1, position 17): Label1: " +
+                Quoted(Field(18, 4)) +
+                " -> \"EDITED\"\n"
+                "1 of 512 stations would change\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, "WARNING STATIONS.xlsx: " + title +
+                         "WARNING STATIONS.xlsx row 20: " + cut + kImportRun);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("STATIONS.DB"), plain.Read("STATIONS.DB"));
+}
+
+// A date, a truth value Calc saved as a formula, and a number in a UserId:
+// check names the value shown (a date as a date) and what W stores of it,
+// which is what the import then stores.
+TEST(WorkbookToolTest, DatesAndTruthValuesAreToldAsWStoresThem) {
+  // Cell format 1 is a date's.
+  const std::string styles =
+      "<numFmts count=\"1\"><numFmt numFmtId=\"165\" "
+      "formatCode=\"yyyy\\-mm\\-dd\"/></numFmts><cellXfs count=\"2\"><xf "
+      "numFmtId=\"0\"/><xf numFmtId=\"165\"/></cellXfs>";
+  std::string rows = ValidRowsXml();
+  rows = WithCell(rows, "C20", "<c r=\"C20\" s=\"1\" t=\"n\"><v>45293</v></c>");
+  rows = WithCell(rows, "F21",
+                  "<c r=\"F21\" s=\"0\" t=\"b\"><f aca=\"false\">TRUE()</f>"
+                  "<v>1</v></c>");
+  rows = WithCell(rows, "C22", "<c r=\"C22\" s=\"0\" t=\"n\"><v>12000</v></c>");
+  ScratchDir dir;
+  dir.Write("STATIONS.xlsx", OneSheetWorkbook(rows, styles));
+  dir.Write("STATIONS.DB", ValidDatabase());
+  const std::string warnings =
+      "20: UserId (C20) is the date 2024-01-02 (stored as the number 45293), "
+      "not text; W reads it as \"45293\" and stores \"4529\" (format the cell "
+      "as text and type the value again)\n"
+      "20: UserId (C20) \"45293\" is longer than 4 characters; W keeps "
+      "\"4529\"\n"
+      "21: Bed1 (F21) is a formula (TRUE()); W reads the value it last "
+      "showed, \"TRUE\", and stores \"T\"\n"
+      "21: Bed1 (F21) \"TRUE\" has more than one character; W keeps \"T\"\n"
+      "22: UserId (C22) is the number 12000, not text; W reads it as "
+      "\"12000\" and stores \"1200\" (a spreadsheet program drops the "
+      "leading zeros of a number: format the cell as text and type it "
+      "again)\n"
+      "22: UserId (C22) \"12000\" is longer than 4 characters; W keeps "
+      "\"1200\"\n";
+  const auto each_line = [&](const std::string& start) {
+    std::string out;
+    for (size_t at = 0; at < warnings.size();) {
+      const size_t end = warnings.find('\n', at) + 1;
+      const std::string line = warnings.substr(at, end - at);
+      const size_t colon = line.find(": ");
+      out += start.empty() ? "STATIONS.xlsx:" + line.substr(0, colon) +
+                                 ": warning: " + line.substr(colon + 2)
+                           : start + line.substr(0, colon) + ": " +
+                                 line.substr(colon + 2);
+      at = end;
+    }
+    return out;
+  };
+  ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, each_line("") +
+                         "STATIONS.xlsx: 0 errors, 6 warnings: W imports it "
+                         "with changes\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out, each_line("WARNING STATIONS.xlsx row ") + kImportRun);
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string db = dir.Read("STATIONS.DB").value_or("");
+  ASSERT_EQ(db.size(), 512u * 196);
+  EXPECT_EQ(db.substr(18 * 196 + 5, 4), "4529");
+  EXPECT_EQ(db.substr(19 * 196 + 44, 1), "T");
+  EXPECT_EQ(db.substr(20 * 196 + 5, 4), "1200");
 }
 
 }  // namespace

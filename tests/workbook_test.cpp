@@ -15,11 +15,11 @@
 
 #include "csvreader.h"
 #include "findings.h"
-#include "placement.h"
-#include "useridcheck.h"
 #include "fixtures.h"
+#include "placement.h"
 #include "readstationsdb.h"
 #include "readworkbook.h"
+#include "useridcheck.h"
 #include "writestationsdb.h"
 #include "writeworkbook.h"
 #include "zip.h"
@@ -80,16 +80,13 @@ std::string PatchedExport(const std::string& name,
 std::string ExportWithCell(const std::string& reference,
                            const std::string& cell) {
   return PatchedExport(kWorksheetPart, [&](std::string& xml) {
-    const size_t start = xml.find("<c r=\"" + reference + "\"");
-    const size_t tag_end = xml.find('>', start);
-    const size_t end = xml[tag_end - 1] == '/' ? tag_end + 1
-                                               : xml.find("</c>", start) + 4;
-    xml.replace(start, end - start, cell);
+    xml = WithCell(xml, reference, cell);
   });
 }
 
 // An inline text cell of row 2 holding `inside` as the inside of its <is>.
-std::string InlineCell(const std::string& reference, const std::string& inside) {
+std::string InlineCell(const std::string& reference,
+                       const std::string& inside) {
   return "<c r=\"" + reference + "\" s=\"1\" t=\"inlineStr\"><is>" + inside +
          "</is></c>";
 }
@@ -116,12 +113,13 @@ TEST(WorkbookTest, CellTextKeepsEveryByte) {
   EXPECT_NE(xml.find("~\x7F\xC2\x80\xC2\x81"), std::string::npos);
   EXPECT_NE(xml.find("_x005F_x0041_"), std::string::npos);
   for (char c : xml) {
-    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n');
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' ||
+                c == '\n');
   }
   // The XML parser resolves the entities; the cell's bytes are the rest.
   std::string text = xml;
-  for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"},
-                                  {"&amp;", "&"}}) {
+  for (const auto& [entity, c] :
+       {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
     for (size_t at; (at = text.find(entity)) != std::string::npos;) {
       text.replace(at, std::strlen(entity), c);
     }
@@ -140,8 +138,8 @@ TEST(WorkbookTest, CharactersTheTableCannotHoldBecomeQuestionMarks) {
       {"Z\xC3\xBCrich", "Z\xFCrich", 0},
       {"\xE5\x8C\x97 \xE2\x82\xAC", "? ?", 0x5317},
       {"\xF0\x9F\x98\x80", "?", 0x1F600},
-      {"\xC3", "?", 0xFFFD},          // Cut short.
-      {"\xC0\x80", "??", 0xFFFD},     // Overlong NUL.
+      {"\xC3", "?", 0xFFFD},       // Cut short.
+      {"\xC0\x80", "??", 0xFFFD},  // Overlong NUL.
       {"_x4E00_", "?", 0x4E00},
   };
   for (const Case& c : cases) {
@@ -254,8 +252,7 @@ TEST(WorkbookTest, RowsAreFoundAmongCommentsAndQuotedBrackets) {
   // The worksheet is read a row at a time: what stands between rows, and a
   // '>' or "</row>" inside a value, must not cut a row.
   std::string rows = ValidRowsXml();
-  rows.insert(rows.find("<row r=\"3\""),
-              "<!-- </row> --><?pi x?>\n  ");
+  rows.insert(rows.find("<row r=\"3\""), "<!-- </row> --><?pi x?>\n  ");
   const std::string odd =
       "<row r=\"600\" spans=\"1:12\" x14ac:dyDescent=\"a>b\"><c r=\"A600\">"
       "<v>9</v></c><c r=\"C600\" t=\"inlineStr\"><is><t><![CDATA[</row>]]>"
@@ -271,12 +268,12 @@ TEST(WorkbookTest, CellsThatAreNotTextAreReadAsShownAndTold) {
   const std::string rows =
       HeaderRowXml() +
       "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>0</v></c>"
-      "<c r=\"C2\"><v>12</v></c>"                        // Zeros lost.
-      "<c r=\"D2\" t=\"n\"><v>1.2E3</v></c>"             // 12E3 as typed.
+      "<c r=\"C2\"><v>12</v></c>"             // Zeros lost.
+      "<c r=\"D2\" t=\"n\"><v>1.2E3</v></c>"  // 12E3 as typed.
       "<c r=\"E2\" t=\"b\"><v>1</v></c>"
       "<c r=\"F2\" t=\"e\"><v>#N/A</v></c>"
       "<c r=\"G2\" t=\"inlineStr\"><is><t>\xE5\x8C\x97</t></is></c>"
-      "<c r=\"H2\" t=\"n\"/>"                              // openpyxl's empty.
+      "<c r=\"H2\" t=\"n\"/>"  // openpyxl's empty.
       "<c r=\"I2\"><v>0.5</v></c>"
       "<c r=\"N2\" t=\"inlineStr\"><is><t>note</t></is></c></row>";
   const Sheet sheet = ReadWorkbook(WorkbookWith(rows));
@@ -316,7 +313,8 @@ TEST(WorkbookTest, FilesNoSpreadsheetProgramSavesAreRefused) {
   };
   const Case cases[] = {
       {"CSV", ValidSheet(), "it is not a zip file"},
-      {"no workbook", ZipOf({{"a", "b"}}), "its part xl/workbook.xml is missing"},
+      {"no workbook", ZipOf({{"a", "b"}}),
+       "its part xl/workbook.xml is missing"},
       {"DOCTYPE",
        WorkbookWith(rows, "<!DOCTYPE lol [<!ENTITY a \"aaaa\">]><si/>"),
        "its part xl/texts.xml declares a DOCTYPE or entities"},
@@ -385,8 +383,8 @@ TEST(WorkbookTest, PatchedExportReadsEveryTextAsXmlSays) {
        "<r><t xml:space=\"preserve\">  </t></r><r><t>WARD</t></r>", "  WARD"},
       {"CDATA", "D2", "<t><![CDATA[WARD 7]]></t>", "WARD 7"},
       {"CDATA of a UserId", "C2", "<t><![CDATA[0042]]></t>", "0042"},
-      {"text around CDATA", "D2", "<t>W<![CDATA[AR]]>D &amp; <![CDATA[<7>]]></t>",
-       "WARD & <7>"},
+      {"text around CDATA", "D2",
+       "<t>W<![CDATA[AR]]>D &amp; <![CDATA[<7>]]></t>", "WARD & <7>"},
       {"a comment inside", "D2", "<t>WARD<!-- --> 7</t>", "WARD 7"},
       {"a processing instruction inside", "D2", "<t>WARD<?x y?> 7</t>",
        "WARD 7"},
@@ -401,8 +399,8 @@ TEST(WorkbookTest, PatchedExportReadsEveryTextAsXmlSays) {
        "A\x7F\x85"},
   };
   for (const Case& c : cases) {
-    const Sheet sheet = ReadWorkbook(ExportWithCell(c.reference,
-                                                    InlineCell(c.reference, c.inside)));
+    const Sheet sheet = ReadWorkbook(
+        ExportWithCell(c.reference, InlineCell(c.reference, c.inside)));
     ASSERT_EQ(sheet.refusal, "") << c.what;
     const int column = c.reference[0] - 'A';
     EXPECT_EQ(sheet.lines[0].fields[column].text, c.field) << c.what;
@@ -470,8 +468,7 @@ TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
       {"50,000 elements nested in a cell", ExportWithCell("D2", nested),
        part + "holds far more than a spreadsheet program writes (line 2: "
               "elements nested more than 100 deep)"},
-      {"100,000 elements never closed",
-       worksheet([](std::string& xml) {
+      {"100,000 elements never closed", worksheet([](std::string& xml) {
          std::string open;
          for (int i = 0; i < 100000; ++i) open += "<a>";
          xml.insert(xml.find("<sheetViews>"), open);
@@ -579,7 +576,8 @@ std::string Spelt(const std::string& typed_text, int way) {
   // The format's own escape first: an '_' that would begin one as _x005F_.
   std::string typed;
   for (size_t i = 0; i < typed_text.size(); ++i) {
-    typed += typed_text.compare(i, 2, "_x") == 0 ? "_x005F_" : typed_text.substr(i, 1);
+    typed += typed_text.compare(i, 2, "_x") == 0 ? "_x005F_"
+                                                 : typed_text.substr(i, 1);
   }
   // Character data: XML's own characters as entities, CR by reference
   // (as written it would be a line end).
@@ -605,7 +603,8 @@ std::string Spelt(const std::string& typed_text, int way) {
     return std::string(preserve ? "<t xml:space=\"preserve\">" : "<t>") +
            data(text) + "</t>";
   };
-  const bool spaces = !typed.empty() && (typed.front() == ' ' || typed.back() == ' ');
+  const bool spaces =
+      !typed.empty() && (typed.front() == ' ' || typed.back() == ' ');
   const bool has_cr = typed.find('\r') != std::string::npos;
   switch (way) {
     case 0:  // As the export spells it.
@@ -615,11 +614,12 @@ std::string Spelt(const std::string& typed_text, int way) {
     case 2: {  // In rich-text runs, split in the middle.
       size_t half = typed.size() / 2;
       while (half > 0 && (typed[half] & 0xC0) == 0x80) --half;
-      return "<r><rPr><b/></rPr>" + t(typed.substr(0, half), true) +
-             "</r><r>" + t(typed.substr(half), true) + "</r>";
+      return "<r><rPr><b/></rPr>" + t(typed.substr(0, half), true) + "</r><r>" +
+             t(typed.substr(half), true) + "</r>";
     }
     case 3:  // In CDATA, unless a CR in it would end a line.
-      if (has_cr || typed.find("]]>") != std::string::npos) return t(typed, true);
+      if (has_cr || typed.find("]]>") != std::string::npos)
+        return t(typed, true);
       return "<t><![CDATA[" + typed + "]]></t>";
     case 4: {  // A comment and a processing instruction in the middle.
       const std::string xml = t(typed, spaces);
@@ -632,7 +632,10 @@ std::string Spelt(const std::string& typed_text, int way) {
       for (size_t i = 0; i < typed.size();) {
         const unsigned char b = static_cast<unsigned char>(typed[i]);
         const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        char32_t c = n == 1   ? b
+                     : n == 2 ? b & 0x1F
+                     : n == 3 ? b & 0x0F
+                              : b & 0x07;
         for (int k = 1; k < n; ++k) c = c << 6 | (typed[i + k] & 0x3F);
         xml += "&#" + std::to_string(c) + ";";
         i += static_cast<size_t>(n);
@@ -666,9 +669,8 @@ bool StoredAsTyped(int column, const std::string& typed,
     }
     case kLabel1Column:
     case kLabel2Column: {
-      std::string label = typed == kLabelBlankToken
-                              ? std::string(kLabelSize, ' ')
-                              : typed;
+      std::string label =
+          typed == kLabelBlankToken ? std::string(kLabelSize, ' ') : typed;
       if (label.size() > static_cast<size_t>(kLabelSize)) return false;
       label.resize(kLabelSize, '\0');
       return label == std::string(column == kLabel1Column ? record.Label1
@@ -677,8 +679,8 @@ bool StoredAsTyped(int column, const std::string& typed,
     }
     case kBed1Column:
     case kBed2Column:
-      return typed ==
-             std::string(1, (column == kBed1Column ? record.Bed1 : record.Bed2)[0]);
+      return typed == std::string(1, (column == kBed1Column ? record.Bed1
+                                                            : record.Bed2)[0]);
     case kOnLineColumn:
       return typed == TokenOf(kOnLineTokens, record.OnLine);
     case kPriorityColumn:
@@ -705,29 +707,47 @@ bool StoredAsTyped(int column, const std::string& typed,
 TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
   // Texts typed into a column: (column, typed as UTF-8).
   const std::vector<std::pair<int, std::string>> typings = {
-      {kUserIdColumn, "12"},        {kUserIdColumn, "0012"},
-      {kUserIdColumn, "8101"},      {kUserIdColumn, "abcd"},
-      {kUserIdColumn, "ABCDE"},     {kUserIdColumn, " 12"},
-      {kUserIdColumn, "1_x0"},      {kLabel1Column, "WARD 7"},
-      {kLabel1Column, "  WARD"},    {kLabel1Column, "WARD  "},
+      {kUserIdColumn, "12"},
+      {kUserIdColumn, "0012"},
+      {kUserIdColumn, "8101"},
+      {kUserIdColumn, "abcd"},
+      {kUserIdColumn, "ABCDE"},
+      {kUserIdColumn, " 12"},
+      {kUserIdColumn, "1_x0"},
+      {kLabel1Column, "WARD 7"},
+      {kLabel1Column, "  WARD"},
+      {kLabel1Column, "WARD  "},
       {kLabel1Column, std::string(16, ' ')},
-      {kLabel2Column, "   "},       {kLabel2Column, "16CharLabelBlank"},
+      {kLabel2Column, "   "},
+      {kLabel2Column, "16CharLabelBlank"},
       {kLabel2Column, std::string(20, 'x')},
       {kLabel1Column, "Z\xC3\xBCrich"},
-      {kLabel1Column, "A\nB"},      {kLabel1Column, "A\rB"},
-      {kLabel2Column, "A\tB"},      {kLabel2Column, "\x7F\xC2\x85"},
-      {kLabel2Column, "A&B<C>]]>"}, {kLabel1Column, "_x0041_ ok"},
+      {kLabel1Column, "A\nB"},
+      {kLabel1Column, "A\rB"},
+      {kLabel2Column, "A\tB"},
+      {kLabel2Column, "\x7F\xC2\x85"},
+      {kLabel2Column, "A&B<C>]]>"},
+      {kLabel1Column, "_x0041_ ok"},
       {kLabel1Column, "\xE5\x8C\x97 WING"},
-      {kLabel2Column, ""},          {kBed1Column, "A"},
-      {kBed1Column, "AB"},          {kBed2Column, "1"},
-      {kBed2Column, " "},           {kOnLineColumn, "online"},
-      {kOnLineColumn, "offline"},   {kOnLineColumn, "Online"},
-      {kOnLineColumn, "online "},   {kPriorityColumn, "priority"},
+      {kLabel2Column, ""},
+      {kBed1Column, "A"},
+      {kBed1Column, "AB"},
+      {kBed2Column, "1"},
+      {kBed2Column, " "},
+      {kOnLineColumn, "online"},
+      {kOnLineColumn, "offline"},
+      {kOnLineColumn, "Online"},
+      {kOnLineColumn, "online "},
+      {kPriorityColumn, "priority"},
       {kPriorityColumn, "pers attn"},
-      {kPrivacyColumn, "private"},  {kPagingColumn, "paging disabled"},
-      {kLetterColumn, "ACP"},       {kLetterColumn, "acp"},
-      {kLetterColumn, "   "},       {kLetterColumn, "AXP"},
-      {kLetterColumn, "A C"},       {kLetterColumn, ""},
+      {kPrivacyColumn, "private"},
+      {kPagingColumn, "paging disabled"},
+      {kLetterColumn, "ACP"},
+      {kLetterColumn, "acp"},
+      {kLetterColumn, "   "},
+      {kLetterColumn, "AXP"},
+      {kLetterColumn, "A C"},
+      {kLetterColumn, ""},
   };
   constexpr int kWays = 7;
   // The export's parts, and the spelling of a cell of row `row`.
@@ -768,7 +788,9 @@ TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
       for (size_t i = 0; i < typed.size();) {
         const unsigned char b = static_cast<unsigned char>(typed[i]);
         const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        const char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) << 6 | (typed[i + 1] & 0x3F) : 0x100;
+        const char32_t c = n == 1   ? b
+                           : n == 2 ? (b & 0x1F) << 6 | (typed[i + 1] & 0x3F)
+                                    : 0x100;
         lost = lost || c > 0xFF;
         bytes += c > 0xFF ? '?' : static_cast<char>(c);
         i += n;
@@ -804,8 +826,8 @@ TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
       if (check_clean != as_typed) {
         ++surprises;
         ADD_FAILURE() << (check_clean ? "check passed " : "check warned of ")
-                      << Quoted(bytes) << " in " << reference << " (way "
-                      << way << "), which W stores "
+                      << Quoted(bytes) << " in " << reference << " (way " << way
+                      << "), which W stores "
                       << (as_typed ? "as typed" : "otherwise");
       }
     }
@@ -839,6 +861,464 @@ TEST(WorkbookTest, FindingsNameRowsAndCells) {
                     Field(2, 3) + "\" and bed \"" + Field(2, 6) + "\"",
                 "STATIONS.xlsx:513: warning: UserId (C513) \"ABCDE\" is "
                 "longer than 4 characters; W keeps \"ABCD\""}));
+}
+
+// The rows of ValidSheet() from row `first` on, after `above` (the XML of
+// the rows above them, the header's among them).
+std::string StationRowsFrom(int first, const std::string& above) {
+  std::string rows = above;
+  int row = first;
+  for (const std::string& line : SplitLines(ValidSheet())) {
+    rows += StationRowXml(row++, line);
+  }
+  return rows;
+}
+
+// What check says of a workbook's sheet, line by line.
+std::vector<std::string> FindingLines(const Sheet& sheet) {
+  std::vector<std::string> lines;
+  for (Finding finding : SheetFindings(sheet)) {
+    finding.file = kWorkbookFile;
+    lines.push_back(FindingLine(finding));
+  }
+  return lines;
+}
+
+// The dates that numbers of a date's format stand for, in both date
+// systems, and the format codes that are a date's or a time's.
+TEST(WorkbookTest, DatesAreReadAsSpreadsheetProgramsShowThem) {
+  struct Serial {
+    const char* value;
+    bool date1904;
+    const char* shown;
+  };
+  const Serial serials[] = {
+      {"1", false, "1900-01-01"},
+      {"59", false, "1900-02-28"},
+      {"60", false, "1900-02-29"},  // The leap day Lotus counted.
+      {"61", false, "1900-03-01"},
+      {"45292", false, "2024-01-01"},
+      {"45293", false, "2024-01-02"},
+      {"4.5293E4", false, "2024-01-02"},
+      {"45351", false, "2024-02-29"},
+      {"2958465", false, "9999-12-31"},
+      {"2958466", false, ""},
+      {"-1", false, ""},
+      {"x", false, ""},
+      {"0", true, "1904-01-01"},
+      {"43831", true, "2024-01-02"},
+      {"2957003", true, "9999-12-31"},
+      {"2957004", true, ""},
+      {"45293.5", false, "2024-01-02 12:00"},
+      {"45293.999999999", false, "2024-01-03"},  // To the nearest second.
+      {"0.5", false, "12:00"},
+      {"0.0000115740740741", false, "00:00:01"},
+      {"0", false, "00:00"},
+      {"0.5", true, "12:00"},
+  };
+  for (const Serial& c : serials) {
+    EXPECT_EQ(DateOfNumber(c.value, c.date1904), c.shown)
+        << c.value << (c.date1904 ? " (1904)" : "");
+  }
+  EXPECT_EQ(DateOfText("2024-01-02T00:00:00Z"), "2024-01-02");
+  EXPECT_EQ(DateOfText("2024-01-02T00:00:00.000"), "2024-01-02");
+  EXPECT_EQ(DateOfText("2024-01-02T12:30:00"), "2024-01-02 12:30:00");
+  EXPECT_EQ(DateOfText("2024-01-02"), "2024-01-02");
+
+  const std::pair<const char*, bool> codes[] = {
+      {"yyyy\\-mm\\-dd", true},
+      {"d/m/yy h:mm", true},
+      {"[$-409]mmmm", true},
+      {"[h]:mm:ss", true},
+      {"hh:mm AM/PM", true},
+      {"General", false},
+      {"@", false},
+      {"0.00E+00", false},
+      {"#,##0.00", false},
+      {"[Red]0.00;[Blue]\\-0.00", false},
+      {"\"TRUE\";\"TRUE\";\"FALSE\"", false},
+      {"0\" days\"", false},
+      {"0\\d", false},
+      {"_d0", false},
+      {"*s0", false},
+  };
+  for (const auto& [code, date] : codes) {
+    EXPECT_EQ(IsDateFormatCode(code), date) << code;
+  }
+}
+
+// A title above the header: the header is taken in any of rows 1 to 5
+// where no row above it reads as a station's, and the stations are those
+// below it, named by their own rows; otherwise the refusals of a sheet
+// without a header stand.
+TEST(WorkbookTest, HeaderBelowATitleIsTakenAndTold) {
+  const std::string title = TextRowXml(1, "Installation North, ward 3");
+  const std::string station_row = StationRowXml(2, SplitLines(ValidSheet())[0]);
+  struct Case {
+    const char* what;
+    std::string rows;
+    int header_row;       // 0 where the sheet is refused.
+    std::string refusal;  // The start of it.
+  };
+  const Case cases[] = {
+      {"a title in row 1", StationRowsFrom(3, title + HeaderRowXml("", 2)), 2,
+       ""},
+      {"a title, an empty row and a date line",
+       StationRowsFrom(5, title + "<row r=\"2\"/>" +
+                              TextRowXml(3, "printed 2024-01-02") +
+                              HeaderRowXml("", 4)),
+       4, ""},
+      {"row 1 left out", StationRowsFrom(3, HeaderRowXml("", 2)), 2, ""},
+      {"the header in row 5", StationRowsFrom(6, title + HeaderRowXml("", 5)),
+       5, ""},
+      {"the header in row 6", StationRowsFrom(7, title + HeaderRowXml("", 6)),
+       0,
+       "cell A1 of its sheet \"Stations\" holds \"Installation North, ward 3\" "
+       "where the header Port belongs"},
+      {"a station above the header",
+       StationRowsFrom(4, title + station_row + HeaderRowXml("", 3)), 0,
+       "its sheet \"Stations\" has its header in row 3, below a station in row "
+       "2: W reads only the rows below the header; move it to row 1, or "
+       "export again"},
+      {"no header in the first rows", StationRowsFrom(1, ""), 0,
+       "cell A1 of its sheet \"Stations\" holds \"1\" where the header Port "
+       "belongs"},
+      {"no row 1 and no header", StationRowsFrom(3, ""), 0,
+       "its sheet \"Stations\" has no header row (row 1"},
+  };
+  for (const Case& c : cases) {
+    const Sheet sheet = ReadWorkbook(WorkbookWith(c.rows));
+    if (c.header_row == 0) {
+      EXPECT_EQ(sheet.refusal.substr(0, c.refusal.size()), c.refusal)
+          << c.what << ": " << sheet.refusal;
+      EXPECT_EQ(sheet.line_count, 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    EXPECT_EQ(sheet.line_count, kRecordCount) << c.what;
+    EXPECT_FALSE(sheet.more_lines) << c.what;
+    EXPECT_EQ(sheet.numbers.front(), c.header_row + 1) << c.what;
+    EXPECT_EQ(sheet.numbers.back(), c.header_row + kRecordCount) << c.what;
+    // W stores what it stores of the sheet without a title.
+    EXPECT_EQ(Imported(sheet), ValidDatabase()) << c.what;
+    EXPECT_EQ(FindingLines(sheet),
+              std::vector<std::string>{
+                  "STATIONS.xlsx: warning: the header is in row " +
+                  std::to_string(c.header_row) +
+                  " of its sheet \"Stations\"; rows above it are not read"})
+        << c.what;
+  }
+}
+
+// Below a title, every finding names the row the spreadsheet program
+// shows: a field W replaces, a station given twice or left out, a short
+// sheet.
+TEST(WorkbookTest, FindingsBelowATitleNameTheWorksheetsRows) {
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  const std::string header = TextRowXml(1, "North") + HeaderRowXml("", 2);
+  // Station 17 (row 20, below the header in row 2) with a bad bed.
+  std::vector<std::string> bad_bed = lines;
+  bad_bed[17] = SplitLines(EditLine(ValidSheet(), 18, {{6, "#"}}))[17];
+  // Station 17 left out, station 8 given twice.
+  std::vector<std::string> moved = lines;
+  moved.erase(moved.begin() + 17);
+  moved.insert(moved.begin() + 9, lines[8]);
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> findings;
+  };
+  const std::string title_note =
+      "STATIONS.xlsx: warning: the header is in row 2 of its sheet "
+      "\"Stations\"; rows above it are not read";
+  const Case cases[] = {
+      {"a bad bed",
+       bad_bed,
+       {title_note,
+        "STATIONS.xlsx:20: warning: Bed1 (F20) \"#\" is replaced "
+        "by the default 1"}},
+      {"a row copied and a row deleted",
+       moved,
+       {"STATIONS.xlsx: error: no row for port 1, position 17 (a deleted or "
+        "cleared row?): put it back, or export afresh with stationedit "
+        "export STATIONS.xlsx and make the edit again",
+        title_note,
+        "STATIONS.xlsx:12: error: port 1, position 8 is in rows 11 and 12 (a "
+        "copied row?): remove the one given twice, or export afresh with "
+        "stationedit export STATIONS.xlsx and make the edit again",
+        "STATIONS.xlsx:12: error: duplicate of row 11: UserId " +
+            Quoted(Field(9, kUserIdColumn + 1)) + " and bed \"1\""}},
+      {"ten stations",
+       std::vector<std::string>(lines.begin(), lines.begin() + 10),
+       {title_note,
+        "STATIONS.xlsx:13: error: the sheet ends after 10 station "
+        "rows: W refuses a sheet of fewer than 511, whose missing "
+        "stations all read as the same empty station"}},
+  };
+  for (const Case& c : cases) {
+    std::string rows = header;
+    for (size_t k = 0; k < c.lines.size(); ++k) {
+      rows += StationRowXml(static_cast<int>(k) + 3, c.lines[k]);
+    }
+    const Sheet sheet = ReadWorkbook(WorkbookWith(rows));
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    EXPECT_EQ(FindingLines(sheet), c.findings) << c.what;
+  }
+}
+
+// What a cell that is not text says: the value it shows, a date as a date
+// (by the format of its style, in the workbook's date system), and what W
+// stores of it after the import's rules where that is not what it reads.
+TEST(WorkbookTest, NotesNameTheValueShownAndWhatWStores) {
+  // Cell formats 0 to 7: General, a built-in date, a date of its own, a
+  // number shown as TRUE or FALSE, a built-in time, coloured sections, text,
+  // and a date and time of its own. The one cell style, a date, is no cell
+  // format.
+  const std::string styles =
+      "<numFmts count=\"4\"><numFmt numFmtId=\"165\" "
+      "formatCode=\"yyyy\\-mm\\-dd\"/><numFmt numFmtId=\"166\" "
+      "formatCode=\"&quot;TRUE&quot;;&quot;TRUE&quot;;&quot;FALSE&quot;\"/>"
+      "<numFmt numFmtId=\"167\" formatCode=\"[Red]0.00;[Blue]\\-0.00\"/>"
+      "<numFmt numFmtId=\"168\" formatCode=\"[$-409]d/m/yy h:mm;@\"/>"
+      "</numFmts><cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/>"
+      "</cellStyleXfs><cellXfs count=\"8\"><xf numFmtId=\"0\"/><xf "
+      "numFmtId=\"14\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf "
+      "numFmtId=\"20\"/><xf numFmtId=\"167\"/><xf numFmtId=\"49\"/><xf "
+      "numFmtId=\"168\"/></cellXfs>";
+  const auto number = [](const std::string& reference, int style,
+                         const std::string& value) {
+    return "<c r=\"" + reference + "\" s=\"" + std::to_string(style) +
+           "\"><v>" + value + "</v></c>";
+  };
+  const std::string no_zeros =
+      " (a spreadsheet program drops the leading zeros of a number: format "
+      "the cell as text and type it again)";
+  const std::string as_text =
+      " (format the cell as text and type the value again)";
+  struct Case {
+    const char* what;
+    std::string reference, cell;
+    std::string finding;  // What check says of the cell.
+    std::string properties = "", styles_part = "";
+  };
+  const Case cases[] = {
+      {"a date in a UserId", "C2", number("C2", 1, "45293"),
+       "UserId (C2) is the date 2024-01-02 (stored as the number 45293), not "
+       "text; W reads it as \"45293\" and stores \"4529\"" +
+           as_text},
+      {"a date of a format of its own in a label", "D2",
+       number("D2", 2, "45293"),
+       "Label1 (D2) is the date 2024-01-02 (stored as the number 45293), not "
+       "text; W reads it as \"45293\"" +
+           as_text},
+      {"a date in the 1904 system", "D2", number("D2", 1, "45293"),
+       "Label1 (D2) is the date 2028-01-03 (stored as the number 45293), not "
+       "text; W reads it as \"45293\"" +
+           as_text,
+       "date1904=\"1\""},
+      {"the day before the leap day that never was", "D2",
+       number("D2", 2, "59"),
+       "Label1 (D2) is the date 1900-02-28 (stored as the number 59), not "
+       "text; W reads it as \"59\"" +
+           as_text},
+      {"the leap day that never was", "D2", number("D2", 2, "60"),
+       "Label1 (D2) is the date 1900-02-29 (stored as the number 60), not "
+       "text; W reads it as \"60\"" +
+           as_text},
+      {"the day after it", "D2", number("D2", 2, "61"),
+       "Label1 (D2) is the date 1900-03-01 (stored as the number 61), not "
+       "text; W reads it as \"61\"" +
+           as_text},
+      {"a date and a time", "D2", number("D2", 7, "45293.5"),
+       "Label1 (D2) is the date 2024-01-02 12:00 (stored as the number "
+       "45293.5), not text; W reads it as \"45293.5\"" +
+           as_text},
+      {"a time", "D2", number("D2", 4, "0.7500115740740741"),
+       "Label1 (D2) is the time 18:00:01 (stored as the number "
+       "0.7500115740740741), not text; W reads it as \"0.7500115740740741\" "
+       "and stores \"0.75001157407407\"" +
+           as_text},
+      {"a date typed as text", "C2",
+       "<c r=\"C2\" t=\"d\"><v>2024-01-02T00:00:00Z</v></c>",
+       "UserId (C2) is the date 2024-01-02, not text; W reads it as "
+       "\"2024-01-02T00:00:00Z\" and stores \"2024\"" +
+           as_text},
+      {"a number shown as TRUE", "C2", number("C2", 3, "1"),
+       "UserId (C2) is the number 1, not text; W reads it as \"1\" and stores "
+       "\"0001\"" +
+           no_zeros},
+      {"coloured sections", "C2", number("C2", 5, "12"),
+       "UserId (C2) is the number 12, not text; W reads it as \"12\" and "
+       "stores \"0012\"" +
+           no_zeros},
+      {"no style part", "C2", number("C2", 1, "45293"),
+       "UserId (C2) is the number 45293, not text; W reads it as \"45293\" "
+       "and stores \"4529\"" +
+           no_zeros,
+       "", "none"},
+      {"a style part that is not XML", "C2", number("C2", 1, "45293"),
+       "UserId (C2) is the number 45293, not text; W reads it as \"45293\" "
+       "and stores \"4529\"" +
+           no_zeros,
+       "", "<numFmts><numFmt></cellXfs>"},
+      {"a style the part does not hold", "C2", number("C2", 99, "45293"),
+       "UserId (C2) is the number 45293, not text; W reads it as \"45293\" "
+       "and stores \"4529\"" +
+           no_zeros},
+      {"a number cut to four characters", "C2", number("C2", 0, "12000"),
+       "UserId (C2) is the number 12000, not text; W reads it as \"12000\" "
+       "and stores \"1200\"" +
+           no_zeros},
+      {"a number W replaces by the default", "C2", number("C2", 0, "1.5"),
+       "UserId (C2) is the number 1.5, not text; W reads it as \"1.5\" and "
+       "stores \"8100\"" +
+           no_zeros},
+      {"a number W stores as read", "C2", number("C2", 0, "1234"),
+       "UserId (C2) is the number 1234, not text; W reads it as \"1234\"" +
+           no_zeros},
+      {"a number where a status belongs", "H2", number("H2", 0, "1"),
+       "OnLine (H2) is the number 1, not text; W reads it as \"1\" and stores "
+       "\"offline\"" +
+           no_zeros},
+      {"a truth value in a bed", "F2", "<c r=\"F2\" t=\"b\"><v>1</v></c>",
+       "Bed1 (F2) is the truth value TRUE, not text; W reads it as \"TRUE\" "
+       "and stores \"T\""},
+      {"TRUE() as Calc saves it", "F2",
+       "<c r=\"F2\" s=\"3\" t=\"b\"><f aca=\"false\">TRUE()</f><v>1</v></c>",
+       "Bed1 (F2) is a formula (TRUE()); W reads the value it last showed, "
+       "\"TRUE\", and stores \"T\""},
+      {"a formula W stores as it showed", "H2",
+       "<c r=\"H2\" t=\"str\"><f>LOWER(\"ONLINE\")</f><v>online</v></c>",
+       "OnLine (H2) is a formula (LOWER(\"ONLINE\")); W reads the value it "
+       "last showed, \"online\""},
+      {"an error in a bed", "G2", "<c r=\"G2\" t=\"e\"><v>#N/A</v></c>",
+       "Bed2 (G2) shows the error #N/A; W reads it as that text and stores "
+       "\"2\""},
+      {"a shared text the file does not hold", "C2",
+       "<c r=\"C2\" t=\"s\"><v>7</v></c>",
+       "UserId (C2) refers to a shared text that the file does not hold; W "
+       "reads it as empty and stores \"8100\""},
+  };
+  for (const Case& c : cases) {
+    WorkbookParts book;
+    book.sheets = {{"Stations", WithCell(ValidRowsXml(), c.reference, c.cell)}};
+    book.styles = c.styles_part.empty()     ? styles
+                  : c.styles_part == "none" ? ""
+                                            : c.styles_part;
+    book.properties = c.properties;
+    const Sheet sheet = ReadWorkbook(WorkbookOf(book));
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    const std::vector<std::string> findings = FindingLines(sheet);
+    const std::string expected = "STATIONS.xlsx:2: warning: " + c.finding;
+    EXPECT_NE(std::find(findings.begin(), findings.end(), expected),
+              findings.end())
+        << c.what << ": " << ::testing::PrintToString(findings);
+  }
+}
+
+// Excel's "Move or Copy > Create a copy": W reads the sheet Stations (or
+// the first), and says which other worksheets hold stations by their
+// first rows, whatever their order, at no cost to a workbook of one sheet.
+TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
+  const std::string stations = ValidRowsXml();
+  std::vector<std::string> lines = SplitLines(ValidSheet());
+  std::string raw_rows;  // Station rows without a header.
+  for (int k = 0; k < 3; ++k) raw_rows += StationRowXml(k + 1, lines[k]);
+  const std::string shared_header = [] {
+    std::string xml = "<row r=\"1\">";
+    for (int column = 0; column < kFieldsPerLine; ++column) {
+      xml += "<c r=\"" + CellName(column, 1) + "\" t=\"s\"><v>" +
+             std::to_string(column) + "</v></c>";
+    }
+    return xml + "</row>";
+  }();
+  std::string shared;
+  for (const ColumnInfo& column : kColumns) {
+    shared += "<si><t>" + std::string(column.name) + "</t></si>";
+  }
+  const auto also = [](const std::string& name, const std::string& read) {
+    return "STATIONS.xlsx: warning: the workbook's sheet \"" + name +
+           "\" also holds stations, and W does not read it: W reads \"" + read +
+           "\"";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> sheets;
+    std::vector<std::string> findings;
+    std::string shared = "";
+  };
+  const Case cases[] = {
+      {"a copy after it",
+       {{"Stations", stations}, {"Stations (2)", stations}},
+       {also("Stations (2)", "Stations")}},
+      {"a copy before it",
+       {{"Stations (2)", stations}, {"Stations", stations}},
+       {also("Stations (2)", "Stations")}},
+      {"no sheet named Stations",
+       {{"North", stations}, {"South", stations}, {"Notes", ""}},
+       {also("South", "North")}},
+      {"station rows without a header",
+       {{"Stations", stations}, {"Old", raw_rows}},
+       {also("Old", "Stations")}},
+      {"a header below a title",
+       {{"Stations", stations},
+        {"Copy", TextRowXml(1, "North") + HeaderRowXml("", 2)}},
+       {also("Copy", "Stations")}},
+      {"a header of shared texts",
+       {{"Stations", stations}, {"Copy", shared_header}},
+       {also("Copy", "Stations")},
+       shared},
+      {"notes in text",
+       {{"Stations", stations},
+        {"Notes", TextRowXml(1, "ring 2 moved") + TextRowXml(2, "5")}},
+       {}},
+      {"an empty sheet", {{"Notes", ""}, {"Stations", stations}}, {}},
+      {"a copy that is not XML",
+       {{"Stations", stations}, {"Stations (2)", "<row r=\"1\"><c></row>"}},
+       {}},
+      {"a copy whose rows go wrong past its first",
+       {{"Stations", stations},
+        {"Stations (2)", HeaderRowXml() + "<row r=\"9\"><c r=\"A8\"/></row>"}},
+       {also("Stations (2)", "Stations")}},
+  };
+  for (const Case& c : cases) {
+    WorkbookParts book;
+    book.sheets = c.sheets;
+    book.shared = c.shared;
+    const Sheet sheet = ReadWorkbook(WorkbookOf(book));
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    EXPECT_EQ(sheet.line_count, kRecordCount) << c.what;
+    EXPECT_EQ(FindingLines(sheet), c.findings) << c.what;
+    EXPECT_EQ(Imported(sheet), ValidDatabase()) << c.what;
+  }
+}
+
+// A workbook of many copies, each a part as large as a part may be once
+// unpacked: only the first so many are looked at, each up to its first
+// rows.
+TEST(WorkbookTest, ManyOtherWorksheetsAreLookedAtWithinBounds) {
+  std::string large = ValidRowsXml();
+  const std::string filler = "<row r=\"9999\"/>";
+  while (large.size() + filler.size() < kMaxPartSize - 4096) large += filler;
+  WorkbookParts book;
+  book.sheets = {{"Stations", ValidRowsXml()}};
+  for (int i = 2; i <= 24; ++i) {
+    book.sheets.push_back({"Stations (" + std::to_string(i) + ")", large});
+  }
+  const std::string bytes = WorkbookOf(book);
+  ASSERT_LE(bytes.size(), kMaxWorkbookSize);
+  const Sheet sheet = ReadWorkbook(bytes);
+  ASSERT_EQ(sheet.refusal, "");
+  std::vector<std::string> told;
+  for (const CellNote& note : sheet.notes) {
+    if (note.kind == kUnreadStationsKind) told.push_back(note.text);
+  }
+  ASSERT_EQ(told.size(), kMaxOtherSheetsLookedAt);
+  EXPECT_NE(
+      told.back().find("\"Stations (" +
+                       std::to_string(kMaxOtherSheetsLookedAt + 1) + ")\""),
+      std::string::npos);
+  EXPECT_EQ(Imported(sheet), ValidDatabase());
 }
 
 }  // namespace
