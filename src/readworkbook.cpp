@@ -905,7 +905,9 @@ class RowsReader {
     XmlReader& reader = xml.xml();
     std::string_view style;
     for (size_t i = 0; i < reader.attribute_count(); ++i) {
-      const std::string_view local = LocalName(reader.attribute_name(i));
+      // Nearly always a name of one letter without a prefix.
+      std::string_view local = reader.attribute_name(i);
+      if (local.size() != 1) local = LocalName(local);
       if (local.size() != 1) continue;
       if (local[0] == 'r') {
         r = reader.attribute_value(i);
