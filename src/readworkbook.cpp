@@ -654,7 +654,10 @@ class CellReader {
       read = CellBytes(text, end_, kMaxFieldLength);
     } else if (!shared) {
       read.length = text.size();
-      std::memcpy(end_, text.data(), std::min(text.size(), kMaxFieldLength));
+      // An empty value may be a view of nothing at all.
+      if (!text.empty()) {
+        std::memcpy(end_, text.data(), std::min(text.size(), kMaxFieldLength));
+      }
     }
     if (c.has_formula) {
       note += ", " + Quoted(std::string_view(
