@@ -186,13 +186,13 @@ std::string OtherKind(std::string_view start, std::string_view whole,
 // A file that is no sheet of comma-separated lines as the import reads it:
 // the cause, seen in its first line or in its quotes, or "" when there is
 // none.
-std::string WholeSheetProblem(const Sheet& sheet, std::string_view whole,
+std::string WholeSheetProblem(const Sheet& sheet, std::string_view start,
+                              std::string_view whole,
                               std::string_view file_name) {
   const SheetLine& first = sheet.lines[0];
   if (!first.present) return "";
   const std::string_view text = first.fields[kPortColumn].text;
-  const std::string kind =
-      OtherKind(whole.empty() ? text : whole.substr(0, 8), whole, file_name);
+  const std::string kind = OtherKind(start, whole, file_name);
   if (!kind.empty()) return kind;
   bool one_field = true;
   for (int column = 1; column < kFieldsPerLine; ++column) {
@@ -322,11 +322,12 @@ void NoteFields(Sheet& sheet, bool maybe_quotes, bool maybe_utf8) {
   }
 }
 
-// What the reader has to say of the sheet as a whole (`whole` is all of
-// the file where it is at hand), or else of its fields.
-void NoteSheet(Sheet& sheet, std::string_view whole,
+// What the reader has to say of the sheet as a whole (`start` is the
+// file's first bytes, `whole` all of it where it is at hand), or else of
+// its fields.
+void NoteSheet(Sheet& sheet, std::string_view start, std::string_view whole,
                std::string_view file_name) {
-  sheet.refusal = WholeSheetProblem(sheet, whole, file_name);
+  sheet.refusal = WholeSheetProblem(sheet, start, whole, file_name);
   if (sheet.refusal.empty()) {
     NoteFields(sheet,
                whole.empty() || whole.find('"') != std::string_view::npos,
@@ -334,10 +335,33 @@ void NoteSheet(Sheet& sheet, std::string_view whole,
   }
 }
 
+// The bytes by which a file of another kind is known: its first ones.
+constexpr size_t kStartSize = 8;
+
+// A source that keeps the first bytes it gives.
+class StartKeepingSource : public ByteSource {
+ public:
+  explicit StartKeepingSource(ByteSource& source) : source_(source) {}
+  long Read(char* buffer, size_t size) override {
+    const long n = source_.Read(buffer, size);
+    if (n > 0 && start_.size() < kStartSize) {
+      start_.append(buffer, std::min(static_cast<size_t>(n),
+                                     kStartSize - start_.size()));
+    }
+    return n;
+  }
+  std::string_view start() const { return start_; }
+
+ private:
+  ByteSource& source_;
+  std::string start_;
+};
+
 }  // namespace
 
 Sheet ReadCsvByFields(ByteSource& source, std::string_view file_name) {
-  SheetStream stream(source);
+  StartKeepingSource kept(source);
+  SheetStream stream(kept);
   stream.SkipPrefix(kByteOrderMark);
   Sheet sheet;
   sheet.lines.reserve(kRecordCount);
@@ -360,7 +384,7 @@ Sheet ReadCsvByFields(ByteSource& source, std::string_view file_name) {
   }
   sheet.more_lines = MoreThanLineEnds(stream);
   sheet.read_error = stream.read_error();
-  NoteSheet(sheet, "", file_name);
+  NoteSheet(sheet, kept.start(), "", file_name);
   return sheet;
 }
 
@@ -459,7 +483,8 @@ Sheet ReadCsv(ByteSource& source, std::string_view file_name) {
   }
   Sheet sheet;
   SplitLines(bytes.get(), bytes.get() + size, sheet);
-  NoteSheet(sheet, {bytes.get(), size}, file_name);
+  const std::string_view whole(bytes.get(), size);
+  NoteSheet(sheet, whole.substr(0, kStartSize), whole, file_name);
   sheet.text = std::move(bytes);
   return sheet;
 }
