@@ -419,12 +419,20 @@ Status CannotKeep(std::string_view file_name, FileProblem problem) {
                        cause, std::string(kExitingLine)});
 }
 
-Status KeepInHistory(FileReplacer& replacer, std::string step) {
+Status KeepInHistory(FileReplacer& replacer, std::string step,
+                     std::string_view data) {
   const std::string old_file = replacer.ReplacedFile();
   FileBytes old_db;
-  // Nothing to keep where there is no file yet.
-  if (ReadFilePrefix(old_file, old_db, 0) == ReadResult::kCannotOpen) {
-    return Status::Done();
+  // Nothing to keep where there is no file yet, or where the step changes
+  // no byte of it: the history is not touched.
+  switch (ReadFilePrefix(old_file, old_db, kDatabaseSize + 1)) {
+    case ReadResult::kCannotOpen:
+      return Status::Done();
+    case ReadResult::kRead:
+      if (old_db.view() == data) return Status::Done();
+      break;
+    case ReadResult::kCannotRead:
+      break;
   }
   Listing listing;
   Status opened = OpenHistory(kDatabaseFile, replacer.Locked(), listing);

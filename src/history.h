@@ -71,13 +71,15 @@ uint32_t DatabaseChecksum(std::string_view bytes);
 int ChangedStations(std::string_view old_db, std::string_view new_db);
 
 // Before `replacer` (prepared, with the folder's lock) replaces STATIONS.DB
-// in the step `step`: keeps the file it replaces as the next version, and
-// hands `replacer` what finishes that version at the commit (its NNNN.txt,
-// written before the rename; a step that changes no byte keeps nothing)
-// and drops the oldest after it. Called before anything is said. Done too
-// where there is no file to replace; otherwise the stop that says why the
-// old file cannot be kept, and nothing is changed.
-Status KeepInHistory(FileReplacer& replacer, std::string step);
+// with `data` in the step `step`: keeps the file it replaces as the next
+// version, and hands `replacer` what finishes that version at the commit
+// (its NNNN.txt, written before the rename) and drops the oldest after it.
+// Called before anything is said. Done too where there is no file to
+// replace, and where it holds `data` already (a step that changes no byte
+// touches no history); otherwise the stop that says why the old file
+// cannot be kept, and nothing is changed.
+Status KeepInHistory(FileReplacer& replacer, std::string step,
+                     std::string_view data);
 
 // Keeps the sheet file that `replacer` (prepared, with the folder's lock)
 // is about to replace as the next "sheet-NNNN-NAME" of the history, `NAME`

@@ -75,8 +75,10 @@ Status RestoreVersion(std::ostream& out, int number) {
     return CannotReplace(kDatabaseFile, problem);
   }
   Status kept = KeepInHistory(
-      db_file, number == 0 ? std::string("undo")
-                           : "restore " + std::to_string(version->number));
+      db_file,
+      number == 0 ? std::string("undo")
+                  : "restore " + std::to_string(version->number),
+      db);
   if (!kept.done()) return kept;
   if (!db_file.Commit(db)) return CouldNotWrite(kDatabaseFile);
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "console.h"
 #include "files.h"
@@ -27,6 +29,41 @@ void ConsoleImportReport::Defaulted(int index, DefaultedField field,
 }
 
 void ConsoleImportReport::RecordDone(int) { console_ << '.'; }
+
+namespace {
+
+// What the import tells of each record, kept while the records are made
+// before anything is said, and told afterwards in the same order.
+class KeptImportReport : public ImportReport {
+ public:
+  void Defaulted(int index, DefaultedField field, std::string_view typed,
+                 std::string_view replacement) override {
+    told_.push_back(
+        {index, field, std::string(typed), std::string(replacement)});
+  }
+  void RecordDone(int) override {}
+
+  void TellTo(ImportReport& report) const {
+    size_t next = 0;
+    for (int index = 0; index < kRecordCount; ++index) {
+      for (; next < told_.size() && told_[next].index == index; ++next) {
+        const Told& t = told_[next];
+        report.Defaulted(t.index, t.field, t.typed, t.replacement);
+      }
+      report.RecordDone(index);
+    }
+  }
+
+ private:
+  struct Told {
+    int index;
+    DefaultedField field;
+    std::string typed, replacement;
+  };
+  std::vector<Told> told_;
+};
+
+}  // namespace
 
 void ImportStations(const Sheet& sheet, const Placement& placement,
                     std::string& db, ImportReport& report) {
@@ -65,7 +102,13 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   if (problem != FileProblem::kNone) {
     return CannotReplace(kDatabaseFile, problem);
   }
-  Status kept = KeepInHistory(db_file, "import " + sheet_file);
+  // The records are made first, so that an import that changes no byte
+  // touches no history; what it tells of them is told below, in its place.
+  std::string db;
+  db.reserve(kDatabaseSize);
+  KeptImportReport told;
+  ImportStations(sheet, placement, db, told);
+  Status kept = KeepInHistory(db_file, "import " + sheet_file, db);
   if (!kept.done()) return kept;
   // Where the sheet's file names its places in its own words (a
   // workbook's rows and cells), everything that check warns of is told
@@ -95,10 +138,8 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   console << "Writing records from " + sheet_file +
                  " file into STATIONS.DB file"
           << std::endl;
-  std::string db;
-  db.reserve(kDatabaseSize);
   ConsoleImportReport report(console, !own_words);
-  ImportStations(sheet, placement, db, report);
+  told.TellTo(report);
   if (!db_file.Commit(db)) return CouldNotWrite(kDatabaseFile);
   return Status::Done();
 }

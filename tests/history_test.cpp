@@ -83,7 +83,7 @@ class HistoryTest : public testing::Test {
     FileReplacer replacer(kDatabaseFile);
     ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
-    ASSERT_TRUE(KeepInHistory(replacer, step).done());
+    ASSERT_TRUE(KeepInHistory(replacer, step, bytes).done());
     if (commit) {
       ASSERT_TRUE(replacer.Commit(bytes));
     }
