@@ -170,12 +170,15 @@ void InterruptAtRandomMoments(const Files& c) {
                           << signal;
     }
     // The history holds whole versions of what was replaced, never half
-    // of one; only SIGKILL may leave what the next run sweeps.
+    // of one; only SIGKILL may leave what the next run sweeps: the kept
+    // database, and the temporary file of its record when the kill came
+    // while that was written.
     const HistoryFiles history = InHistory(dir, c.old_output);
     ASSERT_EQ(history.half, 0) << c.conversion.name << " run " << run;
     ASSERT_TRUE(history.all_kept) << c.conversion.name << " run " << run;
-    ASSERT_LE(history.unfinished + history.temporaries,
-              signal == SIGKILL ? 1 : 0)
+    ASSERT_LE(history.unfinished, signal == SIGKILL ? 1 : 0)
+        << c.conversion.name << " run " << run << " signal " << signal;
+    ASSERT_LE(history.temporaries, signal == SIGKILL ? 1 : 0)
         << c.conversion.name << " run " << run << " signal " << signal;
     stale_after_kill += stale;
   }
