@@ -3,8 +3,6 @@
 
 #include "history.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "crc32.h"
 #include "process.h"
 #include "stationrecord.h"
 #include "temporaryname.h"
@@ -312,9 +311,7 @@ class HistoryKeeper : public ReplaceKeeper {
 }  // namespace
 
 uint32_t DatabaseChecksum(std::string_view bytes) {
-  return static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
-            static_cast<uInt>(bytes.size())));
+  return Crc32(0, bytes);
 }
 
 std::string VersionDatabaseName(int number) { return Numbered(number) + ".DB"; }

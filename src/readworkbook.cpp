@@ -807,7 +807,20 @@ class RowsReader {
             break;
           case 4:
             in_cell = in_row && NameIs(name, "c");
-            if (in_cell) BeginCell(xml);
+            if (!in_cell) break;
+            BeginCell(xml);
+            {
+              // Nearly every cell is <c ...><v>plain</v></c>, read in one
+              // go, as the events below read it.
+              std::string_view plain;
+              if (xml.xml().PlainChildText("v", plain)) {
+                cell_.has_value = true;
+                cell_.value_shown = !plain.empty();
+                if (KeepsValue()) cell_.value = plain;
+                if (!skip_row_) cells_.Read(cell_, row_);
+                in_cell = false;
+              }
+            }
             break;
           case 5:
             if (!in_cell) break;

@@ -534,6 +534,38 @@ bool XmlReader::PlainElementText(std::string_view& text) {
   return true;
 }
 
+bool XmlReader::PlainChildText(std::string_view child,
+                               std::string_view& text) {
+  if (state_ != State::kContent || close_ ||
+      open_.size() == static_cast<size_t>(kMaxXmlDepth)) {
+    return false;
+  }
+  // Each compare stops at the document's terminating NUL, which no name
+  // holds.
+  const auto name_at = [](const char* p, std::string_view name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (p[i] != name[i]) return false;
+    }
+    return p[name.size()] == '>';
+  };
+  const char* p = p_;
+  if (p[0] != '<' || !name_at(p + 1, child)) return false;
+  const char* const start = p + child.size() + 2;
+  p = start;
+  while (kClasses.text[U(*p)]) ++p;
+  if (p[0] != '<' || p[1] != '/' || !name_at(p + 2, child)) return false;
+  const char* const end = p + child.size() + 3;
+  if (end[0] != '<' || end[1] != '/' || !name_at(end + 2, open_.back())) {
+    return false;
+  }
+  text = std::string_view(start, static_cast<size_t>(p - start));
+  p_ = end + open_.back().size() + 3;
+  name_ = open_.back();
+  attribute_count_ = 0;
+  close_ = true;
+  return true;
+}
+
 XmlReader::Event XmlReader::Text() {
   // Plain text up to a tag, as nearly all is: the text as written.
   const char* p = p_;

@@ -81,6 +81,13 @@ class XmlReader {
   // Otherwise false, and nothing read: Next() reads it.
   bool PlainElementText(std::string_view& text);
 
+  // Right after a kStartTag: when the element holds nothing but one
+  // element `child` (its name as written, without attributes) of plain
+  // text, as PlainElementText takes it, that text, and both elements are
+  // over: neither their ends nor the child's start are given. Otherwise
+  // false, and nothing read.
+  bool PlainChildText(std::string_view child, std::string_view& text);
+
   // Of kError: what is wrong, in a few words ("an end tag </row> where
   // </c> belongs"), and the line (from 1) where it was found.
   Problem problem() const { return problem_; }

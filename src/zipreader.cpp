@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "crc32.h"
 #include "zip.h"
 
 namespace {
@@ -297,9 +298,7 @@ bool ZipReader::Extract(std::string_view name, size_t max_size,
     }
     out.resize(produced);
   }
-  const uLong crc = crc32(crc32(0, nullptr, 0),
-                          reinterpret_cast<const Bytef*>(out.data()),
-                          static_cast<uInt>(out.size()));
+  const uint32_t crc = Crc32(0, out);
   if (crc != part->crc) {
     out.clear();
     return Fail(quoted + " is damaged: its check sum (CRC) is wrong");

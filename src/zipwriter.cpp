@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "crc32.h"
 #include "zip.h"
 
 namespace {
@@ -48,7 +49,7 @@ void ZipWriter::Begin(std::string_view name) {
   stream_ = std::make_unique<Stream>();
   stream_->name = std::string(name);
   stream_->header = out_.size();
-  stream_->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  stream_->crc = 0;
   // The parts are small: the fastest level packs them nearly as well.
   deflateInit2(&stream_->z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   // The header's CRC and sizes are known only at the end; End() puts them
@@ -72,9 +73,7 @@ void ZipWriter::Deflate(std::string_view bytes, int flush) {
 }
 
 void ZipWriter::Write(std::string_view bytes) {
-  stream_->crc = static_cast<uint32_t>(
-      crc32(stream_->crc, reinterpret_cast<const Bytef*>(bytes.data()),
-            static_cast<uInt>(bytes.size())));
+  stream_->crc = Crc32(stream_->crc, bytes);
   stream_->size += bytes.size();
   Deflate(bytes, Z_NO_FLUSH);
 }
