@@ -80,8 +80,8 @@ inline std::string_view LocalName(std::string_view name) {
 // refused, with the part, the line and the cause.
 class Part {
  public:
-  Part(std::string text, std::string_view name)
-      : text_(std::move(text)), name_(name), xml_(text_) {}
+  Part(UnpackedPart text, std::string_view name)
+      : text_(std::move(text)), name_(name), xml_(text_.view()) {}
   Part(const Part&) = delete;
   Part& operator=(const Part&) = delete;
 
@@ -146,7 +146,7 @@ class Part {
     return "its part " + name_ + " is not well-formed XML " + at;
   }
 
-  std::string text_;
+  UnpackedPart text_;
   std::string name_;
   XmlReader xml_;
 };
@@ -157,8 +157,8 @@ class Workbook {
     if (!zip_.Open(bytes)) throw Refused{zip_.problem()};
   }
 
-  std::string Text(const std::string& name, size_t max_size) {
-    std::string text;
+  UnpackedPart Text(const std::string& name, size_t max_size) {
+    UnpackedPart text;
     if (!zip_.Extract(name, max_size, text)) throw Refused{zip_.problem()};
     return text;
   }
@@ -318,21 +318,17 @@ class SharedTexts {
       if (e == XmlReader::kText) {
         if (in_item && item.Holds(xml.depth())) text += xml.xml().text();
       } else if (xml.Starts(e, 2, "si")) {
-        in_item = true;
-        text.clear();
+        // Nearly every text is <si><t>plain</t></si>, read in one go.
+        std::string_view plain;
+        if (xml.xml().PlainChildText("t", plain)) {
+          Add(plain, part);
+        } else {
+          in_item = true;
+          text.clear();
+        }
       } else if (xml.Ends(e, 2) && in_item) {
         in_item = false;
-        if (entries_.size() == kMaxSharedTexts) {
-          throw Refused{"its part " + part +
-                        " has far more cells or texts than a sheet of "
-                        "stations"};
-        }
-        const size_t start = kept_.size();
-        char bytes[kMaxFieldLength];
-        const CellBytesRead read = CellBytes(text, bytes, kMaxFieldLength);
-        kept_.append(bytes, std::min(read.length, kMaxFieldLength));
-        entries_.push_back({static_cast<uint32_t>(start),
-                            static_cast<uint32_t>(read.length), read.lost});
+        Add(text, part);
       } else if (in_item && e == XmlReader::kStartTag) {
         std::string_view plain;
         if (item.Start(xml.depth(), xml.local()) &&
@@ -354,6 +350,20 @@ class SharedTexts {
   }
 
  private:
+  void Add(std::string_view text, const std::string& part) {
+    if (entries_.size() == kMaxSharedTexts) {
+      throw Refused{"its part " + part +
+                    " has far more cells or texts than a sheet of "
+                    "stations"};
+    }
+    const size_t start = kept_.size();
+    char bytes[kMaxFieldLength];
+    const CellBytesRead read = CellBytes(text, bytes, kMaxFieldLength);
+    kept_.append(bytes, std::min(read.length, kMaxFieldLength));
+    entries_.push_back({static_cast<uint32_t>(start),
+                        static_cast<uint32_t>(read.length), read.lost});
+  }
+
   // Its bytes kept start at `start` of kept_.
   struct Entry {
     uint32_t start, length;

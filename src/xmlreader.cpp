@@ -125,6 +125,13 @@ inline const char* NameEnd(const char* p) {
   return U(*q) < 0x80 ? q : NameEndBeyondAscii(p, q);
 }
 
+// NameEnd(p) of a name whose first character, at `p`, is ASCII.
+inline const char* NameEndAfterAscii(const char* p) {
+  const char* q = p + 1;
+  while (kClasses.name[U(*q)]) ++q;
+  return U(*q) < 0x80 ? q : NameEndBeyondAscii(p, q);
+}
+
 // Reads the name at `p`, if one starts there.
 bool ReadName(const char*& p, std::string_view& name) {
   const char* const end = NameEnd(p);
@@ -198,7 +205,7 @@ std::string CharacterName(char32_t c) {
 
 }  // namespace
 
-XmlReader::XmlReader(const std::string& document)
+XmlReader::XmlReader(std::string_view document)
     : begin_(document.data()),
       end_(document.data() + document.size()),
       p_(begin_),
@@ -215,9 +222,12 @@ int XmlReader::line() const {
 
 std::string_view XmlReader::NormalizedValue(size_t i) {
   Attribute& a = attributes_[i];
+  // Made once, whole: the values of the other attributes stay in place.
+  if (values_.empty()) values_.resize(kMaxXmlAttributes);
+  std::string& value = values_[i];
   // Each TAB, CR, LF or CR LF as written is a space; a reference gives
   // its character as it is.
-  a.value.clear();
+  value.clear();
   const char* p = a.raw.data();
   const char* const end = p + a.raw.size();
   while (p < end) {
@@ -225,16 +235,16 @@ std::string_view XmlReader::NormalizedValue(size_t i) {
       char32_t c = 0;
       std::string_view entity;
       ReadReference(p, c, entity);  // Checked when the tag was read.
-      AppendUtf8(c, a.value);
+      AppendUtf8(c, value);
     } else if (*p == '\t' || *p == '\n' || *p == '\r') {
-      a.value += ' ';
+      value += ' ';
       p += *p == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
     } else {
-      a.value += *p++;
+      value += *p++;
     }
   }
   a.plain = true;
-  a.raw = a.value;
+  a.raw = value;
   return a.raw;
 }
 
@@ -543,6 +553,7 @@ bool XmlReader::PlainChildText(std::string_view child,
   // Each compare stops at the document's terminating NUL, which no name
   // holds.
   const auto name_at = [](const char* p, std::string_view name) {
+    if (name.size() == 1) return p[0] == name[0] && p[1] == '>';
     for (size_t i = 0; i < name.size(); ++i) {
       if (p[i] != name[i]) return false;
     }
@@ -697,41 +708,53 @@ XmlReader::Event XmlReader::StartTag() {
   uint64_t initials = 0;  // A bit for each first byte of a name read.
   for (;;) {
     // After the name or a value: the end of the tag, or space and an
-    // attribute.
-    if (*p == '>') {
-      ++p;
-      break;
-    }
-    if (*p == '/' && p[1] == '>') {
-      p += 2;
-      state_ = State::kEmptyEnd;
-      break;
-    }
+    // attribute; nearly always one space and a name.
     const char* const before = p;
-    SkipSpace(p);
-    if (p == before || *p == '>' || *p == '/') {
-      if (p != before) continue;
-      return p == end_ ? TagFault(Fault::kUnended, start, name)
-                       : TagFault(Fault::kBadTag, p, name);
+    const char* attribute_end;
+    if (*p == ' ' && kClasses.name_start[U(p[1])]) {
+      ++p;
+      attribute_end = NameEndAfterAscii(p);
+    } else {
+      if (*p == '>') {
+        ++p;
+        break;
+      }
+      if (*p == '/' && p[1] == '>') {
+        p += 2;
+        state_ = State::kEmptyEnd;
+        break;
+      }
+      SkipSpace(p);
+      if (p == before || *p == '>' || *p == '/') {
+        if (p != before) continue;
+        return p == end_ ? TagFault(Fault::kUnended, start, name)
+                         : TagFault(Fault::kBadTag, p, name);
+      }
+      attribute_end = NameEnd(p);
     }
-    const char* const attribute_end = NameEnd(p);
     if (attribute_end == p) {
       return p == end_ ? TagFault(Fault::kUnended, start, name)
                        : TagFault(Fault::kBadTag, p, name);
     }
     const std::string_view attribute(p, static_cast<size_t>(attribute_end - p));
     p = attribute_end;
-    if (*p != '=') {
-      SkipSpace(p);
-      if (*p != '=') return TagFault(Fault::kNoValue, p, attribute);
-    }
-    ++p;
-    char quote = *p;
-    if (quote != '"' && quote != '\'') {
-      SkipSpace(p);
+    char quote;
+    if (p[0] == '=' && (p[1] == '"' || p[1] == '\'')) {
+      quote = p[1];  // name="value", as nearly always.
+      ++p;
+    } else {
+      if (*p != '=') {
+        SkipSpace(p);
+        if (*p != '=') return TagFault(Fault::kNoValue, p, attribute);
+      }
+      ++p;
       quote = *p;
       if (quote != '"' && quote != '\'') {
-        return TagFault(Fault::kNoQuotes, p, attribute);
+        SkipSpace(p);
+        quote = *p;
+        if (quote != '"' && quote != '\'') {
+          return TagFault(Fault::kNoQuotes, p, attribute);
+        }
       }
     }
     const char* const value = ++p;
@@ -774,7 +797,6 @@ XmlReader::Event XmlReader::StartTag() {
       }
     }
     initials |= initial;
-    if (count == attributes_.size()) attributes_.emplace_back();
     Attribute& a = attributes_[count++];
     a.name = attribute;
     a.raw = std::string_view(value, static_cast<size_t>(p - value));

@@ -42,9 +42,9 @@ class XmlReader {
     kTooDeep,    // Past kMaxXmlDepth or kMaxXmlAttributes.
   };
 
-  // Reads `document`, which must outlive the reader (std::string: its
-  // terminating NUL ends every scan).
-  explicit XmlReader(const std::string& document);
+  // Reads `document`, which must outlive the reader and be followed by a
+  // NUL, which ends every scan (as a std::string's is).
+  explicit XmlReader(std::string_view document);
 
   // The next event. After kEnd or kError, the same again.
   Event Next();
@@ -99,7 +99,6 @@ class XmlReader {
     std::string_view name;
     std::string_view raw;  // As written, between its quotes.
     bool plain = true;     // Its value is `raw` as it stands.
-    std::string value;     // Room for the value when it is not.
   };
 
   std::string_view NormalizedValue(size_t i);
@@ -161,7 +160,10 @@ class XmlReader {
   } state_ = State::kProlog;
   bool close_ = false;  // The last event ended the innermost element.
   std::string_view name_;
-  std::vector<Attribute> attributes_;
+  Attribute attributes_[kMaxXmlAttributes];
+  // Room for the value of attribute i where it is not as written (made
+  // whole at the first such value).
+  std::vector<std::string> values_;
   size_t attribute_count_ = 0;
   std::string_view text_;
   std::string buffer_;   // The text, when it is not one piece as written.

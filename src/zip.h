@@ -55,6 +55,18 @@ struct ZipPart {
   size_t end_offset = 0;  // Just after its data (and data descriptor).
 };
 
+// A part's bytes as unpacked, and a NUL after them (which ends every scan
+// of the XML reader), in room that nothing filled before.
+class UnpackedPart {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  friend class ZipReader;
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
 class ZipReader {
  public:
   // Reads the central directory of `archive`, which must outlive the
@@ -72,6 +84,7 @@ class ZipReader {
   // The bytes of part `name`, inflated and checked against its CRC, into
   // `out`. False, with problem() saying why, when the part is missing or
   // damaged or would inflate to more than `max_size` bytes.
+  bool Extract(std::string_view name, size_t max_size, UnpackedPart& out);
   bool Extract(std::string_view name, size_t max_size, std::string& out);
 
   const std::string& problem() const { return problem_; }

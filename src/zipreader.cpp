@@ -257,7 +257,15 @@ bool ZipReader::Has(std::string_view name) const {
 
 bool ZipReader::Extract(std::string_view name, size_t max_size,
                         std::string& out) {
-  out.clear();
+  UnpackedPart part;
+  const bool done = Extract(name, max_size, part);
+  out.assign(part.view());
+  return done;
+}
+
+bool ZipReader::Extract(std::string_view name, size_t max_size,
+                        UnpackedPart& out) {
+  out = UnpackedPart();
   const ZipPart* const part = Find(name);
   const std::string quoted = "its part " + std::string(name);
   if (part == nullptr) return Fail(quoted + " is missing");
@@ -275,11 +283,13 @@ bool ZipReader::Extract(std::string_view name, size_t max_size,
     if (part->packed_size != part->size) {
       return Fail(quoted + " is damaged: its sizes differ");
     }
-    out.assign(packed);
+    out.data_ = std::make_unique_for_overwrite<char[]>(packed.size() + 1);
+    std::memcpy(out.data_.get(), packed.data(), packed.size());
+    out.size_ = packed.size();
   } else {
     // Inflates into exactly the size the directory gives, and not a byte
     // more: a part that claims to be small and unpacks large is refused.
-    out.resize(size_t{part->size} + 1);
+    out.data_ = std::make_unique_for_overwrite<char[]>(size_t{part->size} + 1);
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
       return Fail(quoted + " could not be unpacked");
@@ -287,20 +297,20 @@ bool ZipReader::Extract(std::string_view name, size_t max_size,
     stream.next_in =
         reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
     stream.avail_in = static_cast<uInt>(packed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data_.get());
+    stream.avail_out = static_cast<uInt>(size_t{part->size} + 1);
     const int status = inflate(&stream, Z_FINISH);
     const size_t produced = stream.total_out;
     inflateEnd(&stream);
     if (status != Z_STREAM_END || produced != part->size) {
-      out.clear();
+      out = UnpackedPart();
       return Fail(quoted + " is damaged: it does not unpack to its size");
     }
-    out.resize(produced);
+    out.size_ = produced;
   }
-  const uint32_t crc = Crc32(0, out);
-  if (crc != part->crc) {
-    out.clear();
+  out.data_[out.size_] = '\0';
+  if (Crc32(0, out.view()) != part->crc) {
+    out = UnpackedPart();
     return Fail(quoted + " is damaged: its check sum (CRC) is wrong");
   }
   return true;

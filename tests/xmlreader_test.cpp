@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,13 +19,19 @@ std::string Transcript(const std::string& document) {
   std::string out;
   for (;;) {
     switch (reader.Next()) {
-      case XmlReader::kStartTag:
+      case XmlReader::kStartTag: {
         out += "(" + std::string(reader.name()) + "\n";
+        // Each value read first: each stays valid while the others are.
+        std::vector<std::string_view> values;
+        for (size_t i = 0; i < reader.attribute_count(); ++i) {
+          values.push_back(reader.attribute_value(i));
+        }
         for (size_t i = 0; i < reader.attribute_count(); ++i) {
           out += " " + std::string(reader.attribute_name(i)) + "=[" +
-                 std::string(reader.attribute_value(i)) + "]\n";
+                 std::string(values[i]) + "]\n";
         }
         break;
+      }
       case XmlReader::kEndTag:
         out += ")" + std::string(reader.name()) + "\n";
         break;
@@ -323,6 +330,37 @@ TEST(XmlReaderTest, PlainTextOfAnElementIsReadInOneGo) {
   }
   EXPECT_EQ(read,
             "(r[12][](v)(v'a&b')(v'x'(w))(v'\xC3\xBC')(v'1\n2')(v't')(u'end'))");
+}
+
+TEST(XmlReaderTest, PlainTextOfAnElementsOnlyChildIsReadInOneGo) {
+  // Each <c> whose only content is a <v> of plain text is read by
+  // PlainChildText(), and both elements are over; any other is read by
+  // Next() as it stands.
+  const std::string document =
+      "<r><c><v>12</v></c><c><v></v></c><c><v>a&amp;b</v></c>"
+      "<c><v>1</v><f/></c><c> <v>2</v></c><c><v x=\"1\">3</v></c>"
+      "<c><x:v>4</x:v></c><c><v>5</v></c ><c><v>6</v ></c><c><w>7</w></c>"
+      "<c/><c><v>8</v></c></r>";
+  XmlReader reader(document);
+  std::string read;
+  for (XmlReader::Event e; (e = reader.Next()) != XmlReader::kEnd;) {
+    ASSERT_NE(e, XmlReader::kError) << reader.cause();
+    std::string_view text;
+    if (e == XmlReader::kStartTag && reader.name() == "c" &&
+        reader.PlainChildText("v", text)) {
+      read += "[" + std::string(text) + "]";
+      EXPECT_EQ(reader.depth(), 2);
+    } else if (e == XmlReader::kStartTag) {
+      read += "(" + std::string(reader.name());
+    } else if (e == XmlReader::kEndTag) {
+      read += ")";
+    } else {
+      read += "'" + std::string(reader.text()) + "'";
+    }
+  }
+  EXPECT_EQ(read,
+            "(r[12][](c(v'a&b'))(c(v'1')(f))(c' '(v'2'))(c(v'3'))"
+            "(c(x:v'4'))(c(v'5'))(c(v'6'))(c(w'7'))(c)[8])");
 }
 
 TEST(XmlReaderTest, DepthCountsTheOpenElements) {
