@@ -340,12 +340,15 @@ class SharedTexts {
         item.End(xml.depth());
       }
     }
+    // The room after the last text that a copy of kMaxFieldLength bytes
+    // from any text reads.
+    kept_.append(kMaxFieldLength, '\0');
   }
   bool Has(size_t index) const { return index < entries_.size(); }
   Text operator[](size_t index) const {
     const Entry& e = entries_[index];
-    return {std::string_view(kept_).substr(
-                e.start, std::min<size_t>(e.length, kMaxFieldLength)),
+    return {std::string_view(kept_.data() + e.start,
+                             std::min<size_t>(e.length, kMaxFieldLength)),
             e.length, e.lost};
   }
 
@@ -491,13 +494,15 @@ bool ParseReference(std::string_view reference, int& column, int& row) {
 }
 
 // A row number or a shared text's index: digits only; -1 if it is none.
-int ParseNumber(std::string_view text) {
-  long r = 0;
+inline int ParseNumber(std::string_view text) {
+  if (text.empty()) return -1;
+  int r = 0;
   for (char c : text) {
-    if (c < '0' || c > '9' || r >= 10000000) return -1;
-    r = r * 10 + (c - '0');
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit > 9 || r >= 10000000) return -1;
+    r = r * 10 + static_cast<int>(digit);
   }
-  return text.empty() ? -1 : static_cast<int>(r);
+  return r;
 }
 
 // The kind of the note on a value right of column L.
@@ -586,6 +591,9 @@ class CellReader {
                     " is there twice"};
     }
     seen_ |= 1u << column;
+    if (c.type == CellType::kShared && !c.has_formula && ReadShared(c, row)) {
+      return;
+    }
     const std::string_view value = c.value;
     // The text as XML gives it (UTF-8, entities resolved), for a text; the
     // shown value, ASCII, for the other kinds; or the shared text, read
@@ -694,6 +702,24 @@ class CellReader {
     row.fields[column] = {{end_, kept}, read.length};
     end_ += kept;
     row.has_value = row.has_value || read.length > 0;
+  }
+
+  // A cell that names a shared text, as nearly every one does, where
+  // there is nothing to tell of it: its bytes, read once for all the cells
+  // that name them, as Read() reads them. False where Read() has more to
+  // do.
+  bool ReadShared(const Cell& c, Row& row) {
+    const int index = ParseNumber(c.value);
+    if (index < 0 || !shared_.Has(static_cast<size_t>(index))) return false;
+    const SharedTexts::Text text = shared_[static_cast<size_t>(index)];
+    if (text.lost != 0) return false;
+    // A copy of the most a field keeps, as the room of each field and the
+    // bytes after each shared text allow: one move of fixed size.
+    std::memcpy(end_, text.kept.data(), kMaxFieldLength);
+    row.fields[c.column] = {{end_, text.kept.size()}, text.length};
+    end_ += text.kept.size();
+    row.has_value = row.has_value || text.length > 0;
+    return true;
   }
 
   // The next cells are of a row whose fields' texts go from `text` on,
