@@ -125,8 +125,8 @@ void InterruptAtRandomMoments(const Files& c) {
 
   ScratchDir dir;
   dir.Write(c.conversion.input, c.input);
-  // A run under Wine takes some ten times as long.
-  const int runs = ToolIsWindows() ? 100 : 300;
+  // A run under Wine or the sanitizers takes some ten times as long.
+  const int runs = ToolIsWindows() || kSanitized ? 100 : 300;
   for (int run = 0; run < runs; ++run) {
     const int signal = signals[run % signals.size()];
     dir.Write(c.conversion.output, c.old_output);

@@ -37,7 +37,9 @@ TEST(StartsTest, ThousandRunsEachPrintAllTheyHaveToSay) {
                               "program."}),
        1},
   };
-  constexpr int kRuns = 1000;
+  // The thousand are for Wine's starts; a run under the sanitizers takes
+  // some ten times as long, and two hundred show its output whole.
+  const int runs = kSanitized ? 200 : 1000;
   constexpr int kAtOnce = 20;
   std::atomic<int> next = 0, failed = 0;
   std::mutex report_lock;
@@ -46,7 +48,7 @@ TEST(StartsTest, ThousandRunsEachPrintAllTheyHaveToSay) {
   for (int w = 0; w < kAtOnce; ++w) {
     workers.emplace_back([&] {
       ScratchDir dir;
-      for (int i; (i = next++) < kRuns;) {
+      for (int i; (i = next++) < runs;) {
         const ShortRun& kind = kinds[i % kinds.size()];
         const ToolRun run = RunTool(dir, kind.keys);
         if (run.out == kind.out && run.err.empty() &&
@@ -67,8 +69,8 @@ TEST(StartsTest, ThousandRunsEachPrintAllTheyHaveToSay) {
     });
   }
   for (std::thread& worker : workers) worker.join();
-  EXPECT_EQ(failed, 0) << "of " << kRuns << "; the first: " << first_failure;
-  std::cout << kRuns << " runs, " << kAtOnce << " at a time: " << failed
+  EXPECT_EQ(failed, 0) << "of " << runs << "; the first: " << first_failure;
+  std::cout << runs << " runs, " << kAtOnce << " at a time: " << failed
             << " without all their output or their exit status\n";
 }
 
