@@ -38,6 +38,10 @@ def swap_sheet():
     turn[0] ^= 1
     with open("STATIONS.csv", "wb") as sheet:
         sheet.write(sheets[turn[0]])
+        # On the disk before the timed run, whose fsync would otherwise
+        # write this untimed sheet too.
+        sheet.flush()
+        os.fsync(sheet.fileno())
 
 
 # Each conversion's input and the size of what it writes; the floor writes
