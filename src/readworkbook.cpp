@@ -698,10 +698,7 @@ class CellReader {
                ", which the station table cannot hold; W stores '?' in "
                "its place"});
     }
-    const size_t kept = std::min(read.length, kMaxFieldLength);
-    row.fields[column] = {{end_, kept}, read.length};
-    end_ += kept;
-    row.has_value = row.has_value || read.length > 0;
+    Keep(row, column, read.length);
   }
 
   // A cell that names a shared text, as nearly every one does, where
@@ -716,10 +713,17 @@ class CellReader {
     // A copy of the most a field keeps, as the room of each field and the
     // bytes after each shared text allow: one move of fixed size.
     std::memcpy(end_, text.kept.data(), kMaxFieldLength);
-    row.fields[c.column] = {{end_, text.kept.size()}, text.length};
-    end_ += text.kept.size();
-    row.has_value = row.has_value || text.length > 0;
+    Keep(row, c.column, text.length);
     return true;
+  }
+
+  // The field of `column`, of `length` bytes as typed, whose bytes kept are
+  // at end_: taken into `row`, and the room after them is the next field's.
+  void Keep(Row& row, int column, size_t length) {
+    const size_t kept = std::min(length, kMaxFieldLength);
+    row.fields[column] = {{end_, kept}, length};
+    end_ += kept;
+    row.has_value = row.has_value || length > 0;
   }
 
   // The next cells are of a row whose fields' texts go from `text` on,

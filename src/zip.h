@@ -85,7 +85,6 @@ class ZipReader {
   // `out`. False, with problem() saying why, when the part is missing or
   // damaged or would inflate to more than `max_size` bytes.
   bool Extract(std::string_view name, size_t max_size, UnpackedPart& out);
-  bool Extract(std::string_view name, size_t max_size, std::string& out);
 
   const std::string& problem() const { return problem_; }
 

@@ -256,14 +256,6 @@ bool ZipReader::Has(std::string_view name) const {
 }
 
 bool ZipReader::Extract(std::string_view name, size_t max_size,
-                        std::string& out) {
-  UnpackedPart part;
-  const bool done = Extract(name, max_size, part);
-  out.assign(part.view());
-  return done;
-}
-
-bool ZipReader::Extract(std::string_view name, size_t max_size,
                         UnpackedPart& out) {
   out = UnpackedPart();
   const ZipPart* const part = Find(name);

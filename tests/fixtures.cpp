@@ -376,3 +376,11 @@ void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
 Status UserIdCheck(const Sheet& sheet) {
   return UserIdCheck(sheet, PlaceLines(sheet));
 }
+
+bool Extract(ZipReader& zip, std::string_view name, size_t max_size,
+             std::string& out) {
+  UnpackedPart part;
+  const bool done = zip.Extract(name, max_size, part);
+  out.assign(part.view());
+  return done;
+}

@@ -14,6 +14,7 @@
 #include "sheet.h"
 #include "stationrecord.h"
 #include "status.h"
+#include "zip.h"
 
 // A record with the given character fields (copied byte for byte) and the
 // place of station `index`; every status is 0 and no letter is set.
@@ -141,5 +142,8 @@ void ExportWorkbook(std::string_view db, std::string& xlsx,
                     std::ostream& console);
 void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report);
 Status UserIdCheck(const Sheet& sheet);
+// ZipReader::Extract() of a part's bytes into a string.
+bool Extract(ZipReader& zip, std::string_view name, size_t max_size,
+             std::string& out);
 
 #endif  // STATIONEDIT_TESTS_FIXTURES_H_

@@ -69,7 +69,7 @@ std::string PatchedExport(const std::string& name,
   std::vector<std::pair<std::string, std::string>> parts;
   for (const ZipPart& part : zip.parts()) {
     std::string bytes;
-    EXPECT_TRUE(zip.Extract(part.name, kMaxPartSize, bytes));
+    EXPECT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes));
     if (part.name == name) patch(bytes);
     parts.push_back({part.name, bytes});
   }
@@ -439,7 +439,7 @@ TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
     ASSERT_TRUE(zip.Open(exported));
     for (const ZipPart& p : zip.parts()) {
       std::string bytes;
-      ASSERT_TRUE(zip.Extract(p.name, kMaxPartSize, bytes));
+      ASSERT_TRUE(Extract(zip, p.name, kMaxPartSize, bytes));
       twice.push_back({p.name, bytes});
     }
     twice.push_back({kWorksheetPart, "<worksheet/>"});
@@ -768,7 +768,7 @@ TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
       std::vector<std::pair<std::string, std::string>> parts;
       for (const ZipPart& part : zip.parts()) {
         std::string bytes;
-        ASSERT_TRUE(zip.Extract(part.name, kMaxPartSize, bytes));
+        ASSERT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes));
         if (part.name == kWorksheetPart) {
           const size_t start = bytes.find("<c r=\"" + reference + "\"");
           const size_t tag_end = bytes.find('>', start);

@@ -24,7 +24,7 @@ std::string PartOf(const std::vector<StationRecord>& stations,
   ZipReader zip;
   EXPECT_TRUE(zip.Open(xlsx)) << zip.problem();
   std::string part;
-  EXPECT_TRUE(zip.Extract(name, kMaxPartSize, part)) << zip.problem();
+  EXPECT_TRUE(Extract(zip, name, kMaxPartSize, part)) << zip.problem();
   return part;
 }
 

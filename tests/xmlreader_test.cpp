@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -306,19 +307,18 @@ TEST(XmlReaderTest, AFaultStopsTheReadForGood) {
   EXPECT_EQ(done.Next(), XmlReader::kEnd);
 }
 
-TEST(XmlReaderTest, PlainTextOfAnElementIsReadInOneGo) {
-  // Each element <v> read by PlainElementText() where it can be, else by
-  // Next(): the same texts, and the same events after.
-  const std::string document =
-      "<r><v>12</v><v></v><v/><v>a&amp;b</v><v>x<w/></v><v>\xC3\xBC</v>"
-      "<v>1\r\n2</v><v>t</v ><u>end</u></r>";
+// What the reader reads of `document` where `shortcut`, tried at each start
+// tag, may read an element in one go: "[text]" for what it reads, else
+// "(name" for a start tag, ")" for an end tag and "'text'" for a text.
+std::string ReadWith(
+    const std::string& document,
+    const std::function<bool(XmlReader&, std::string_view&)>& shortcut) {
   XmlReader reader(document);
   std::string read;
   for (XmlReader::Event e; (e = reader.Next()) != XmlReader::kEnd;) {
-    ASSERT_NE(e, XmlReader::kError) << reader.cause();
+    if (e == XmlReader::kError) return read + "error: " + reader.cause();
     std::string_view text;
-    if (e == XmlReader::kStartTag && reader.name() == "v" &&
-        reader.PlainElementText(text)) {
+    if (e == XmlReader::kStartTag && shortcut(reader, text)) {
       read += "[" + std::string(text) + "]";
     } else if (e == XmlReader::kStartTag) {
       read += "(" + std::string(reader.name());
@@ -328,39 +328,39 @@ TEST(XmlReaderTest, PlainTextOfAnElementIsReadInOneGo) {
       read += "'" + std::string(reader.text()) + "'";
     }
   }
-  EXPECT_EQ(read,
-            "(r[12][](v)(v'a&b')(v'x'(w))(v'\xC3\xBC')(v'1\n2')(v't')(u'end'))");
+  return read;
+}
+
+TEST(XmlReaderTest, PlainTextOfAnElementIsReadInOneGo) {
+  // Each element <v> read by PlainElementText() where it can be, else by
+  // Next(): the same texts, and the same events after.
+  EXPECT_EQ(
+      ReadWith("<r><v>12</v><v></v><v/><v>a&amp;b</v><v>x<w/></v>"
+               "<v>\xC3\xBC</v><v>1\r\n2</v><v>t</v ><u>end</u></r>",
+               [](XmlReader& reader, std::string_view& text) {
+                 return reader.name() == "v" && reader.PlainElementText(text);
+               }),
+      "(r[12][](v)(v'a&b')(v'x'(w))(v'\xC3\xBC')(v'1\n2')(v't')(u'end'))");
 }
 
 TEST(XmlReaderTest, PlainTextOfAnElementsOnlyChildIsReadInOneGo) {
   // Each <c> whose only content is a <v> of plain text is read by
   // PlainChildText(), and both elements are over; any other is read by
   // Next() as it stands.
-  const std::string document =
-      "<r><c><v>12</v></c><c><v></v></c><c><v>a&amp;b</v></c>"
-      "<c><v>1</v><f/></c><c> <v>2</v></c><c><v x=\"1\">3</v></c>"
-      "<c><x:v>4</x:v></c><c><v>5</v></c ><c><v>6</v ></c><c><w>7</w></c>"
-      "<c/><c><v>8</v></c></r>";
-  XmlReader reader(document);
-  std::string read;
-  for (XmlReader::Event e; (e = reader.Next()) != XmlReader::kEnd;) {
-    ASSERT_NE(e, XmlReader::kError) << reader.cause();
-    std::string_view text;
-    if (e == XmlReader::kStartTag && reader.name() == "c" &&
-        reader.PlainChildText("v", text)) {
-      read += "[" + std::string(text) + "]";
-      EXPECT_EQ(reader.depth(), 2);
-    } else if (e == XmlReader::kStartTag) {
-      read += "(" + std::string(reader.name());
-    } else if (e == XmlReader::kEndTag) {
-      read += ")";
-    } else {
-      read += "'" + std::string(reader.text()) + "'";
-    }
-  }
-  EXPECT_EQ(read,
-            "(r[12][](c(v'a&b'))(c(v'1')(f))(c' '(v'2'))(c(v'3'))"
-            "(c(x:v'4'))(c(v'5'))(c(v'6'))(c(w'7'))(c)[8])");
+  EXPECT_EQ(
+      ReadWith("<r><c><v>12</v></c><c><v></v></c><c><v>a&amp;b</v></c>"
+               "<c><v>1</v><f/></c><c> <v>2</v></c><c><v x=\"1\">3</v></c>"
+               "<c><x:v>4</x:v></c><c><v>5</v></c ><c><v>6</v ></c>"
+               "<c><w>7</w></c><c/><c><v>8</v></c></r>",
+               [](XmlReader& reader, std::string_view& text) {
+                 if (reader.name() != "c" || !reader.PlainChildText("v", text)) {
+                   return false;
+                 }
+                 EXPECT_EQ(reader.depth(), 2);
+                 return true;
+               }),
+      "(r[12][](c(v'a&b'))(c(v'1')(f))(c' '(v'2'))(c(v'3'))"
+      "(c(x:v'4'))(c(v'5'))(c(v'6'))(c(w'7'))(c)[8])");
 }
 
 TEST(XmlReaderTest, DepthCountsTheOpenElements) {

@@ -117,15 +117,15 @@ TEST(ZipTest, PartsComeBackAsWritten) {
   ZipReader reader;
   ASSERT_TRUE(reader.Open(zip)) << reader.problem();
   std::string out;
-  ASSERT_TRUE(reader.Extract("dir/big", big.size(), out)) << reader.problem();
+  ASSERT_TRUE(Extract(reader, "dir/big", big.size(), out)) << reader.problem();
   EXPECT_EQ(out, big);
-  ASSERT_TRUE(reader.Extract("dir/empty", 0, out));
+  ASSERT_TRUE(Extract(reader, "dir/empty", 0, out));
   EXPECT_EQ(out, "");
-  ASSERT_TRUE(reader.Extract("a.xml", 10, out));
+  ASSERT_TRUE(Extract(reader, "a.xml", 10, out));
   EXPECT_EQ(out, "<a/>");
   EXPECT_TRUE(reader.Has("a.xml"));
   EXPECT_FALSE(reader.Has("b.xml"));
-  EXPECT_FALSE(reader.Extract("b.xml", 10, out));
+  EXPECT_FALSE(Extract(reader, "b.xml", 10, out));
   EXPECT_EQ(reader.problem(), "its part b.xml is missing");
   // The same parts make the same bytes, whenever they are written.
   EXPECT_EQ(zip, ZipOf({{"a.xml", "<a/>"}, {"dir/empty", ""}, {"dir/big", big}}));
@@ -141,11 +141,11 @@ TEST(ZipTest, PartWithItsSizesAfterItsDataIsRead) {
     ZipReader reader;
     ASSERT_TRUE(reader.Open(zip)) << reader.problem();
     std::string out;
-    ASSERT_TRUE(reader.Extract("p", 100, out)) << reader.problem();
+    ASSERT_TRUE(Extract(reader, "p", 100, out)) << reader.problem();
     EXPECT_EQ(out, "hello hello hello");
-    ASSERT_TRUE(reader.Extract("q", 100, out)) << reader.problem();
+    ASSERT_TRUE(Extract(reader, "q", 100, out)) << reader.problem();
     EXPECT_EQ(out, "plain");
-    ASSERT_TRUE(reader.Extract("r", 100, out)) << reader.problem();
+    ASSERT_TRUE(Extract(reader, "r", 100, out)) << reader.problem();
     EXPECT_EQ(out, "");
   }
 }
@@ -157,7 +157,7 @@ TEST(ZipTest, PartsAreFoundInAnyCase) {
   ASSERT_TRUE(reader.Open(zip));
   EXPECT_TRUE(reader.Has("XL/workbook.XML"));
   std::string out;
-  ASSERT_TRUE(reader.Extract("xl/workbook.xml", 10, out));
+  ASSERT_TRUE(Extract(reader, "xl/workbook.xml", 10, out));
   EXPECT_EQ(out, "<w/>");
 }
 
@@ -294,7 +294,7 @@ TEST(ZipTest, DamagedOrForeignFilesAreRefusedWithTheirReason) {
     EXPECT_EQ(opened, c.opens) << c.what;
     if (opened) {
       std::string out;
-      EXPECT_FALSE(reader.Extract("p", 1 << 20, out)) << c.what;
+      EXPECT_FALSE(Extract(reader, "p", 1 << 20, out)) << c.what;
       EXPECT_EQ(out, "") << c.what;
     }
     EXPECT_EQ(reader.problem().substr(0, c.problem.size()), c.problem)
@@ -308,7 +308,7 @@ TEST(ZipTest, BombIsStoppedAtTheSizeAllowed) {
   ZipReader reader;
   ASSERT_TRUE(reader.Open(zip));
   std::string out;
-  EXPECT_FALSE(reader.Extract("bomb", 2 << 20, out));
+  EXPECT_FALSE(Extract(reader, "bomb", 2 << 20, out));
   EXPECT_EQ(reader.problem(),
             "its part bomb would unpack to 20971520 bytes, more than the 2 "
             "MiB a sheet of stations can need");
