@@ -45,7 +45,7 @@ void BM_Import(benchmark::State& state) {
     ConsoleImportReport report(console);
     std::string db;
     const Sheet read = ReadCsv(sheet);
-    ImportStations(read, PlaceLines(read), db, report);
+    ImportStations(read, db, report);
     benchmark::DoNotOptimize(db.data());
   }
   state.SetBytesProcessed(state.iterations() *
@@ -57,7 +57,7 @@ void BM_DuplicateCheck(benchmark::State& state) {
   const std::string sheet = SampleFile("STATIONS.csv");
   for (auto _ : state) {
     const Sheet read = ReadCsv(sheet);
-    benchmark::DoNotOptimize(UserIdCheck(read, PlaceLines(read)));
+    benchmark::DoNotOptimize(UserIdCheck(read));
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(sheet.size()));

@@ -1,6 +1,8 @@
-// Any bytes as STATIONS.csv: the duplicate check refuses them, or the
-// import makes exactly 512 well-formed records of them.
+// Any bytes as STATIONS.csv: the import refuses them (no sheet of stations,
+// a line it would misread, lines out of place, a duplicate), or makes
+// exactly 512 well-formed records of them, and check's findings agree.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <string>
 
 #include "csvreader.h"
+#include "findings.h"
+#include "import.h"
 #include "placement.h"
 #include "stationrecord.h"
 #include "useridcheck.h"
@@ -42,9 +46,19 @@ void CheckRecord(const StationRecord& r, int index,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sheet(reinterpret_cast<const char*>(data), size);
   const Sheet read = ReadCsv(sheet);
-  const Placement placement = PlaceLines(read);
-  const std::vector<std::string> report = UserIdCheck(read, placement).lines();
+  const Import import = ImportSheet(read);
+  const Placement& placement = import.placement;
+  const std::vector<std::string> report = import.stop.lines();
+  // check refuses exactly the sheets that W refuses.
+  const std::vector<Finding> findings = SheetFindings(read, import);
+  Check(report.empty() ==
+        std::none_of(findings.begin(), findings.end(),
+                     [](const Finding& f) { return f.error; }));
   if (!report.empty()) {
+    if (report[0] == "ERROR could not read STATIONS.csv file!") {
+      Check(report.size() == 3);
+      return 0;
+    }
     // A sheet whose lines cannot be placed (a line out of its place, a
     // station given twice or missing), or a duplicate pair.
     if (report.size() == 3) {
@@ -72,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::ostringstream console;
   ConsoleImportReport console_report(console);
-  std::string db;
-  ImportStations(read, placement, db, console_report);
+  TellRecords(import, console_report);
+  const std::string& db = import.db;
   Check(db.size() == static_cast<size_t>(kRecordCount) * kRecordSize);
   const StationRecord fresh;
   std::vector<StationKey> keys;

@@ -32,7 +32,7 @@ void Check(bool holds) {
 std::string Imported(const Sheet& sheet) {
   std::string db;
   SilentImportReport silent;
-  ImportStations(sheet, PlaceLines(sheet), db, silent);
+  ImportStations(sheet, db, silent);
   return db;
 }
 

@@ -17,7 +17,7 @@ int ReportFindings(const std::vector<Finding>& findings, bool sheet_read,
     out << FindingLine(finding) << '\n';
     // "and N more like it" stands for N findings.
     (finding.error ? errors : warnings) += std::max(finding.hidden, 1);
-    if (finding.kind == "moved") moved += std::max(finding.hidden, 1);
+    moved += finding.moved;
   }
   out << sheet_file << ": ";
   if (findings.empty()) {
@@ -56,7 +56,7 @@ int CheckCommand(std::ostream& out, const std::string& sheet_file) {
   FileBytes db;
   const bool whole =
       ReadFilePrefix(kDatabaseFile, db, kDatabaseSize) == ReadResult::kRead;
-  return ReportFindings(SheetFindings(sheet, whole ? db.view() : ""),
-                        sheet.refusal.empty(),
-                        sheet_file, out);
+  const bool whole_db = whole && db.size() == kDatabaseSize;
+  return ReportFindings(SheetFindings(sheet, whole_db ? db.view() : ""),
+                        sheet.refusal.empty(), sheet_file, out);
 }

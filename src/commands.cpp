@@ -2,10 +2,13 @@
 
 #include "commands.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <string_view>
 
 #include "check.h"
+#include "confirmimport.h"
 #include "console.h"
 #include "diff.h"
 #include "files.h"
@@ -22,7 +25,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: stationedit [-C DIR] [COMMAND [SHEET | N]]\n"
+    "Usage: stationedit [-C DIR] [COMMAND [OPTION] [SHEET | N]]\n"
     "Edit an installation's station table, STATIONS.DB, as the sheet\n"
     "STATIONS.csv, in the working directory.\n"
     "\n"
@@ -35,6 +38,9 @@ constexpr char kUsage[] =
     "            1 changes, 2 trouble\n"
     "  export    what R does, without the menu; exit 0 done, 1 stopped\n"
     "  import    what W does, without the menu; exit 0 done, 1 stopped\n"
+    "            import --confirm shows what check warns of and what W\n"
+    "            would change, then asks; exit 0 imported, 1 not, 2 the\n"
+    "            sheet is refused\n"
     "  history   list the versions of STATIONS.DB kept in STATIONS.history,\n"
     "            newest first: version N is STATIONS.DB as it was before\n"
     "            step N; history N shows what step N changed; exit 0, 2\n"
@@ -113,39 +119,60 @@ enum class Argument {
   kNone,
 };
 
+// What the command line gives a command.
+struct Given {
+  std::string sheet_file = kSheetFile;
+  int version = 0;  // 0 for none.
+  std::vector<std::string_view> options;
+  bool Has(std::string_view option) const {
+    return std::find(options.begin(), options.end(), option) != options.end();
+  }
+};
+
 struct Command {
   std::string_view name;
   Argument argument;
-  // Given the sheet file, or the version's number (0 for none).
-  int (*run)(const std::string& sheet_file, int version);
+  int (*run)(const Given& given);
+  // The options it takes, besides its argument.
+  std::string_view options[1] = {};
 };
 
 const Command kCommands[] = {
     {"check", Argument::kSheet,
-     [](const std::string& sheet, int) {
-       return Reported(CheckCommand(std::cout, sheet));
+     [](const Given& given) {
+       return Reported(CheckCommand(std::cout, given.sheet_file));
      }},
     {"diff", Argument::kSheet,
-     [](const std::string& sheet, int) {
-       return Reported(DiffCommand(std::cout, sheet));
+     [](const Given& given) {
+       return Reported(DiffCommand(std::cout, given.sheet_file));
      }},
     {"export", Argument::kSheet,
-     [](const std::string& sheet, int) {
-       return ConversionCommand(ExportFiles, sheet);
+     [](const Given& given) {
+       return ConversionCommand(ExportFiles, given.sheet_file);
      }},
-    {"import", Argument::kSheet,
-     [](const std::string& sheet, int) {
-       return ConversionCommand(ImportFiles, sheet);
-     }},
+    {"import",
+     Argument::kSheet,
+     [](const Given& given) {
+       if (given.Has("--confirm")) {
+         SetUpProcess();
+         return ConfirmImportCommand(std::cout, std::cin, given.sheet_file);
+       }
+       return ConversionCommand(
+           [](std::ostream& out, const std::string& sheet) {
+             return ImportFiles(out, sheet);
+           },
+           given.sheet_file);
+     },
+     {"--confirm"}},
     {"history", Argument::kMaybeVersion,
-     [](const std::string&, int version) {
-       return Reported(version == 0 ? HistoryCommand(std::cout)
-                                    : StepCommand(std::cout, version));
+     [](const Given& given) {
+       return Reported(given.version == 0
+                           ? HistoryCommand(std::cout)
+                           : StepCommand(std::cout, given.version));
      }},
-    {"undo", Argument::kNone,
-     [](const std::string&, int) { return RestoreCommand(0); }},
+    {"undo", Argument::kNone, [](const Given&) { return RestoreCommand(0); }},
     {"restore", Argument::kVersion,
-     [](const std::string&, int version) { return RestoreCommand(version); }},
+     [](const Given& given) { return RestoreCommand(given.version); }},
 };
 
 }  // namespace
@@ -154,7 +181,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   // Each -C is taken from where the one before led, as with make and git.
   std::vector<std::string> directories;
   const Command* command = nullptr;
-  std::string sheet_file = kSheetFile;
+  Given given;
+  std::string& sheet_file = given.sheet_file;
   std::string version_text;
   bool sheet_given = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -173,7 +201,14 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       }
       directories.push_back(arguments[++i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option '" + arg + "'");
+      const auto taken = command == nullptr
+                             ? nullptr
+                             : std::find(std::begin(command->options),
+                                         std::end(command->options), arg);
+      if (taken == nullptr || taken == std::end(command->options)) {
+        return UsageError("unknown option '" + arg + "'");
+      }
+      given.options.push_back(*taken);
     } else if (command != nullptr && !sheet_given &&
                command->argument != Argument::kSheet &&
                command->argument != Argument::kNone) {
@@ -213,18 +248,17 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (command == nullptr) return Menu();
-  int version = 0;
   if (command->argument == Argument::kVersion && !sheet_given) {
     return UsageError(std::string(command->name) +
                       " needs the number of a version; stationedit history "
                       "lists them");
   }
   if (sheet_given && command->argument != Argument::kSheet) {
-    version = VersionNumber(version_text);
-    if (version == 0) {
+    given.version = VersionNumber(version_text);
+    if (given.version == 0) {
       return UsageError("no version '" + version_text + "' in " +
                         kHistoryFolder + "; stationedit history lists them");
     }
   }
-  return command->run(sheet_file, version);
+  return command->run(given);
 }

@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "fieldrules.h"
 #include "files.h"
 #include "findings.h"
-#include "placement.h"
+#include "import.h"
 #include "sheetfile.h"
 #include "stationrecord.h"
 #include "status.h"
@@ -109,21 +108,19 @@ std::vector<std::string> DatabaseChanges(std::string_view old_db,
 }
 
 std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
-                                   int& changed, int shown) {
+                                   const Import& import, int& changed,
+                                   int shown) {
   std::vector<std::string> lines;
   changed = 0;
-  SilentImportReport silent;
-  const Placement placement = PlaceLines(sheet);
   for (int index = 0; index < kRecordCount; ++index) {
-    const char* old_bytes = db.data() + size_t{kRecordSize} * index;
-    const StationRecord new_record =
-        ImportRecord(sheet.lines[placement.line_of[index]], index, silent);
-    const char* new_bytes = reinterpret_cast<const char*>(&new_record);
+    const size_t at = size_t{kRecordSize} * index;
+    const char* old_bytes = db.data() + at;
+    const char* new_bytes = import.db.data() + at;
     if (std::memcmp(old_bytes, new_bytes, kRecordSize) == 0) continue;
     if (++changed > shown) continue;
     AppendStationChanges(
         StationWhere(sheet.names.line,
-                     NumberOf(sheet, placement.line_of[index]), index),
+                     NumberOf(sheet, import.placement.line_of[index]), index),
         old_bytes, new_bytes, "would be reset", lines);
   }
   return lines;
@@ -149,11 +146,16 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   FileProblem db_problem = FileProblem::kNone;
   const ReadResult db_read =
       ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &db_problem);
-  const std::vector<Finding> findings =
-      SheetFindings(sheet, db_read == ReadResult::kRead ? db.view() : "");
+  const Import import = ImportSheet(sheet);
+  const std::vector<Finding> findings = SheetFindings(
+      sheet, import,
+      db_read == ReadResult::kRead && db.size() == kDatabaseSize ? db.view()
+                                                                 : "");
+  // Another worksheet of other stations is told, and the one W reads is
+  // compared.
   int errors = 0;
   for (const Finding& finding : findings) {
-    if (!finding.error) continue;
+    if (!finding.error || finding.kind == "other sheet") continue;
     out << FindingLine(finding) << '\n';
     ++errors;
   }
@@ -163,13 +165,20 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
     return 2;
   }
   for (const Finding& finding : findings) {
-    if (finding.kind == "moved" || finding.kind == kUnreadStationsKind) {
+    if (finding.kind == "moved" || finding.kind == kUnreadStationsKind ||
+        finding.kind == "other sheet") {
       out << FindingLine(finding) << '\n';
     }
   }
 
+  return DiffChanges(out, sheet, import, db_read, db_problem, db.view());
+}
+
+int DiffChanges(std::ostream& out, const Sheet& sheet, const Import& import,
+                ReadResult db_read, FileProblem db_problem,
+                std::string_view db) {
   // What W checks before it writes: a database it cannot replace stops it.
-  problem = ReplaceProblem(kDatabaseFile);
+  const FileProblem problem = ReplaceProblem(kDatabaseFile);
   if (problem != FileProblem::kNone) {
     out << kDatabaseFile << ": error: W could not replace it: "
         << CauseLine(kDatabaseFile, problem, true) << std::endl;
@@ -203,7 +212,7 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   // a screen whatever the sheet; the count covers them all.
   int changed = 0;
   for (const std::string& line :
-       DiffLines(db.view(), sheet, changed, kShownStations)) {
+       DiffLines(db, sheet, import, changed, kShownStations)) {
     out << line << '\n';
   }
   if (changed > kShownStations) out << MoreStations(changed) << '\n';

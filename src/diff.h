@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
+#include "import.h"
 #include "sheet.h"
 
 // How many stations diff (and the history's commands) show in full: the
@@ -42,11 +44,23 @@ std::vector<std::string> DatabaseChanges(std::string_view old_db,
                                          int& changed);
 
 // The lines that tell how the 512 records of `db` (exactly kDatabaseSize
-// bytes) differ from those that W would write from `sheet`, station by
-// station (each line where W puts it), and how many stations would change.
-// Only the first `shown` stations that would change are told.
+// bytes) differ from those that W would write from `sheet`, as `import`
+// made them, station by station (each line where W puts it), and how many
+// stations would change. Only the first `shown` stations that would change
+// are told.
 std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
-                                   int& changed, int shown = kRecordCount);
+                                   const Import& import, int& changed,
+                                   int shown = kRecordCount);
+
+// What diff says of how W would change STATIONS.DB, read as `db_read`
+// tells (with `db_problem` where it could not be opened) into `db`: that
+// W could not replace it, that it is missing, short or unreadable, or its
+// changes (those of the first kShownStations stations and the count).
+// Returns diff's exit status: 0 nothing would change, 1 something, 2
+// trouble.
+int DiffChanges(std::ostream& out, const Sheet& sheet, const Import& import,
+                ReadResult db_read, FileProblem db_problem,
+                std::string_view db);
 
 // The command, on the files in the working directory: first the part of
 // the sheet file read, where it holds several, then the stations that

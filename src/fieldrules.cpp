@@ -156,12 +156,3 @@ StationRecord ImportRecord(const SheetLine& line, int index,
   record.LetterMask = LetterMaskOf(f[kLetterColumn]);
   return record;
 }
-
-void ImportUserIdAndBeds(const SheetLine& line, int index,
-                         StationRecord& record) {
-  SilentImportReport silent;
-  const SheetField* f = line.fields;
-  SetUserId(f[kUserIdColumn], index, record, silent);
-  SetBed(f[kBed1Column], record.Bed1, kBed1Rule, index, silent);
-  SetBed(f[kBed2Column], record.Bed2, kBed2Rule, index, silent);
-}

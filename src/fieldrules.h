@@ -66,9 +66,4 @@ class SilentImportReport : public ImportReport {
 StationRecord ImportRecord(const SheetLine& line, int index,
                            ImportReport& report);
 
-// Only the UserId and the two beds of that record, silently: what the
-// duplicate check compares of what W writes.
-void ImportUserIdAndBeds(const SheetLine& line, int index,
-                         StationRecord& record);
-
 #endif  // STATIONEDIT_FIELDRULES_H_

@@ -3,17 +3,19 @@
 #include "findings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "fieldrules.h"
+#include "movedcontents.h"
 #include "placement.h"
 #include "stationrecord.h"
 #include "status.h"
 #include "useridcheck.h"
+#include "utf8.h"
 
 namespace {
 
@@ -35,45 +37,71 @@ class Findings {
   std::vector<Finding> findings_;
 };
 
-// The import's defaults, each as a warning on its line.
-class FindingsReport : public ImportReport {
- public:
-  FindingsReport(const Sheet& sheet, Findings& findings)
-      : sheet_(sheet), findings_(findings) {}
-  void Defaulted(int, DefaultedField field, std::string_view typed,
-                 std::string_view replacement) override {
-    const std::string_view name = kColumns[ColumnOf(field)].name;
-    findings_.Add(NumberOf(sheet_, line_), false, std::string(name),
-                  FieldName(sheet_, line_, ColumnOf(field), name) + " " +
-                      Quoted(typed) + " is replaced by the default " +
-                      std::string(replacement));
-  }
-  void RecordDone(int) override {}
-  void set_line(int line) { line_ = line; }
+// The number of characters of `text`: of UTF-8 where it is UTF-8 (as a
+// person typed it), otherwise of bytes.
+size_t CharacterCount(std::string_view text) {
+  if (!IsUtf8(text)) return text.size();
+  return static_cast<size_t>(std::count_if(
+      text.begin(), text.end(),
+      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
 
- private:
-  const Sheet& sheet_;
-  Findings& findings_;
-  int line_ = 0;
-};
+// Whether the first `size` bytes of `text` end in the middle of a UTF-8
+// character.
+bool CutsUtf8Character(std::string_view text, size_t size) {
+  for (size_t i = 0; i < size;) {
+    const size_t length =
+        std::max<size_t>(DecodeUtf8(text.substr(i)).length, 1);
+    if (i + length > size) return length > 1;
+    i += length;
+  }
+  return false;
+}
+
+// What W keeps of a label longer than 16 bytes, as a warning, or "" where
+// it loses nothing but the NUL bytes that pad it.
+std::string LabelCut(const Sheet& sheet, int k, int column) {
+  const std::string_view text =
+      sheet.lines[static_cast<size_t>(k)].fields[column].text;
+  const size_t last = text.find_last_not_of('\0');
+  if (last == std::string_view::npos || last < size_t{kLabelSize}) return "";
+  const std::string_view kept = text.substr(0, kLabelSize);
+  const std::string name = FieldName(sheet, k, column) + " " + Quoted(text);
+  if (kept.back() == '\0') {
+    // What was typed after the padding that the export writes.
+    return name +
+           " holds text after the NUL bytes that fill it to 16; W "
+           "keeps " +
+           Quoted(UpToNul(kept));
+  }
+  const std::string_view typed = text.substr(0, last + 1);
+  const size_t characters = CharacterCount(typed);
+  return name +
+         (characters > size_t{kLabelSize}
+              ? std::string(" is longer than 16 characters")
+              : " takes " + std::to_string(typed.size()) +
+                    " bytes in UTF-8, more than the 16 of a label") +
+         "; W keeps " + Quoted(kept) +
+         (CutsUtf8Character(text, kLabelSize)
+              ? ", cut in the middle of a UTF-8 character"
+              : "");
+}
 
 // What W keeps of a field other than what was typed, without a message.
 // `told_line` is whether the sheet's reader has told something of the line
-// as a whole (more fields than 12), which its letters then show.
-void CheckField(const Sheet& sheet, int k, bool told_line, Findings& out) {
+// as a whole (more fields than 12), which its letters then show;
+// `defaulted` the mask of the line's fields that take a default (a bit per
+// DefaultedField).
+void CheckField(const Sheet& sheet, int k, bool told_line, unsigned defaulted,
+                Findings& out) {
   const SheetLine& line = sheet.lines[k];
   const int number = NumberOf(sheet, k);
-  const auto named = [&](int column, std::string_view csv_name) {
-    return FieldName(sheet, k, column, csv_name);
-  };
+  const auto named = [&](int column) { return FieldName(sheet, k, column); };
   for (int column = 0; column < kFieldsPerLine; ++column) {
     const SheetField& field = line.fields[column];
-    const auto name = [&named, column] {
-      return named(column, "column " + std::to_string(column + 1));
-    };
     if (field.length > kMaxFieldLength) {
       out.Add(number, false, "long field",
-              name() + " has " + std::to_string(field.length) +
+              named(column) + " has " + std::to_string(field.length) +
                   " characters; W reads only the first 49");
     }
     // A label keeps its NUL bytes; the others end at the first.
@@ -81,7 +109,7 @@ void CheckField(const Sheet& sheet, int k, bool told_line, Findings& out) {
     if (column >= kUserIdColumn && !label &&
         field.text.find('\0') != std::string_view::npos) {
       out.Add(number, false, "NUL",
-              name() + " " + Quoted(field.text) +
+              named(column) + " " + Quoted(field.text) +
                   " holds a NUL byte; W ignores it and all after it");
     }
   }
@@ -92,42 +120,42 @@ void CheckField(const Sheet& sheet, int k, bool told_line, Findings& out) {
     const std::string_view what = WhatCsvCannotCarry(stored);
     if (what.empty()) continue;
     out.Add(number, false, "CSV character",
-            named(column, kColumns[column].name) + " " + Quoted(stored) +
-                " holds " + std::string(what) +
+            named(column) + " " + Quoted(stored) + " holds " +
+                std::string(what) +
                 ", which STATIONS.csv cannot carry: keep this installation "
                 "in STATIONS.xlsx, or take it out");
   }
+  // A UserId that takes its default is told once, by its default.
   const SheetField& id = line.fields[kUserIdColumn];
-  if (UpToNul(id.text).size() > static_cast<size_t>(kUserIdSize)) {
+  const unsigned id_bit = 1u << static_cast<int>(DefaultedField::kUserId);
+  if ((defaulted & id_bit) == 0 &&
+      UpToNul(id.text).size() > static_cast<size_t>(kUserIdSize)) {
     out.Add(number, false, "long UserId",
-            named(kUserIdColumn, "UserId") + " " + Quoted(id.text) +
+            named(kUserIdColumn) + " " + Quoted(id.text) +
                 " is longer than 4 characters; W keeps " +
                 Quoted(id.text.substr(0, kUserIdSize)));
   }
   for (int column : {kLabel1Column, kLabel2Column}) {
-    const SheetField& label = line.fields[column];
-    if (label.text.size() <= static_cast<size_t>(kLabelSize)) continue;
-    const bool split = (label.text[kLabelSize] & 0xC0) == 0x80;
-    out.Add(number, false, "long label",
-            named(column, kColumns[column].name) + " " + Quoted(label.text) +
-                " is longer than 16 characters; W keeps " +
-                Quoted(label.text.substr(0, kLabelSize)) +
-                (split ? ", cut in the middle of a UTF-8 character" : ""));
+    std::string cut = LabelCut(sheet, k, column);
+    if (!cut.empty()) out.Add(number, false, "long label", std::move(cut));
   }
   for (int column : {kBed1Column, kBed2Column}) {
     const std::string_view bed = UpToNul(line.fields[column].text);
     if (bed.size() > 1 && IsDigitOrLetter(bed[0])) {
       out.Add(number, false, "long bed",
-              named(column, kColumns[column].name) + " " + Quoted(bed) +
+              named(column) + " " + Quoted(bed) +
                   " has more than one character; W keeps " +
                   Quoted(bed.substr(0, 1)));
     }
   }
-  const std::string_view letters = UpToNul(line.fields[kLetterColumn].text);
+  // Commas in the letters end fields past the twelfth, which the reader
+  // tells of.
+  std::string_view letters = UpToNul(line.fields[kLetterColumn].text);
+  letters = letters.substr(0, letters.find(','));
   if (!told_line && std::any_of(letters.begin(), letters.end(),
                                 [](char c) { return LetterBit(c) == 0; })) {
     out.Add(number, false, "letters",
-            named(kLetterColumn, "letters") + " " + Quoted(letters) +
+            named(kLetterColumn) + " " + Quoted(letters) +
                 " hold characters other than A to P, which W passes over");
   }
 }
@@ -166,61 +194,101 @@ void CheckPlaces(const Sheet& sheet, Findings& out) {
   }
 }
 
-// The bytes of a station that the sheet's columns 3 to 12 give: from its
-// UserId to its letters.
-std::string_view StationValues(const char* record) {
-  constexpr size_t kFirst = offsetof(StationRecord, UserId);
-  constexpr size_t kEnd = offsetof(StationRecord, LetterMask) + 2;
-  return std::string_view(record + kFirst, kEnd - kFirst);
+// "Label1", "Label1 to Letters", "UserId, Label1 and Bed1": columns as the
+// header names them.
+std::string ColumnNames(const std::vector<int>& columns) {
+  const auto name = [](int c) { return std::string(kColumns[c].name); };
+  if (columns.size() == 1) return name(columns[0]);
+  if (columns.back() - columns.front() + 1 ==
+      static_cast<int>(columns.size())) {
+    return name(columns.front()) + " to " + name(columns.back());
+  }
+  std::string names;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    names += std::string(i == 0                    ? ""
+                         : i + 1 == columns.size() ? " and "
+                                                   : ", ") +
+             name(columns[i]);
+  }
+  return names;
 }
 
-// A character field as a message shows it: without the NUL bytes that end
-// it.
-std::string ShownText(const char* bytes, size_t size) {
-  return Quoted(UpToNul(std::string_view(bytes, size)));
+// "column D (Label1)", "columns D to L (Label1 to Letters)", "columns C,
+// D and F (UserId, Label1 and Bed1)": columns as a spreadsheet program and
+// the header name them.
+std::string ColumnsText(const std::vector<int>& columns) {
+  if (columns.size() == 1) {
+    return "column " + ColumnLetter(columns[0]) + " (" + ColumnNames(columns) +
+           ")";
+  }
+  std::string letters;
+  if (columns.back() - columns.front() + 1 ==
+      static_cast<int>(columns.size())) {
+    letters =
+        ColumnLetter(columns.front()) + " to " + ColumnLetter(columns.back());
+  } else {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      letters += std::string(i == 0                    ? ""
+                             : i + 1 == columns.size() ? " and "
+                                                       : ", ") +
+                 ColumnLetter(columns[i]);
+    }
+  }
+  return "columns " + letters + " (" + ColumnNames(columns) + ")";
 }
 
-// The stations whose line would give them the values that another station
-// holds in `db` now, and not their own: the mark of columns 3 to 12 sorted
-// without columns 1 and 2, which W imports as they stand.
-void CheckMoved(const Sheet& sheet, const Placement& placement,
-                const std::vector<StationRecord>& records, std::string_view db,
-                Findings& out) {
-  const auto own = [&](int station) {
-    return StationValues(db.data() + size_t{kRecordSize} * station) ==
-           StationValues(reinterpret_cast<const char*>(
-               &records[static_cast<size_t>(station)]));
-  };
-  int changed = 0;
-  for (int station = 0; station < kRecordCount; ++station) {
-    changed += !own(station);
-  }
-  if (changed == 0) return;
-  std::unordered_map<std::string_view, int> holder;
-  holder.reserve(kRecordCount);
-  for (int station = 0; station < kRecordCount; ++station) {
-    holder.emplace(StationValues(db.data() + size_t{kRecordSize} * station),
-                   station);
-  }
-  const std::string word(sheet.names.line);
-  for (int station = 0; station < kRecordCount; ++station) {
-    const int k = placement.line_of[station];
-    if (!sheet.lines[k].present) continue;
-    if (own(station)) continue;
-    const std::string_view values = StationValues(
-        reinterpret_cast<const char*>(&records[static_cast<size_t>(station)]));
-    const auto other = holder.find(values);
-    if (other == holder.end()) continue;
-    const char* was = db.data() + size_t{kRecordSize} * other->second;
-    out.Add(NumberOf(sheet, k), false, "moved",
-            word + " " + std::to_string(NumberOf(sheet, k)) + " (" +
-                StationName(station) + ") holds the values of " +
-                StationName(other->second) + " (UserId " +
-                ShownText(was + offsetof(StationRecord, UserId), kUserIdSize) +
-                ", " +
-                ShownText(was + offsetof(StationRecord, Label1), kLabelSize) +
-                "): were some columns sorted without " +
-                std::string(sheet.names.place_columns) + "?");
+// How many rows of a group of moved columns a finding shows.
+constexpr size_t kShownMovedRows = 3;
+
+// Each group of columns sorted without columns 1 and 2, one warning each,
+// with its first rows and the values they would take.
+void CheckMoved(const Sheet& sheet, const Import& import,
+                std::string_view current, Findings& out) {
+  std::vector<bool> moved(kRecordCount, false);
+  for (const MovedColumns& group : FindMovedColumns(sheet, import, current)) {
+    std::vector<MovedColumns::Row> rows = group.rows;
+    std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+      return import.placement.line_of[a.station] <
+             import.placement.line_of[b.station];
+    });
+    std::string shown;
+    for (size_t i = 0; i < rows.size() && i < kShownMovedRows; ++i) {
+      const int k = import.placement.line_of[rows[i].station];
+      std::string values;
+      for (int column : group.telling) {
+        const std::string_view bytes = std::string_view(current).substr(
+            size_t{kRecordSize} * rows[i].from + kColumns[column].offset,
+            kColumns[column].size);
+        values += std::string(values.empty() ? "" : ", ") +
+                  std::string(kColumns[column].name) + " " +
+                  Quoted(UpToNul(bytes));
+      }
+      shown += (i == 0 ? "" : "; ") + std::string(sheet.names.line) + " " +
+               std::to_string(NumberOf(sheet, k)) + " (" +
+               StationName(rows[i].station) + ") holds those of " +
+               StationName(rows[i].from) + " (" + values + ")";
+    }
+    if (rows.size() > kShownMovedRows) {
+      shown +=
+          "; and " + std::to_string(rows.size() - kShownMovedRows) + " more";
+    }
+    int added = 0;
+    for (const MovedColumns::Row& row : rows) {
+      added += !moved[static_cast<size_t>(row.station)];
+      moved[static_cast<size_t>(row.station)] = true;
+    }
+    const std::string columns = ColumnsText(group.columns);
+    out.Add(0, false, "moved",
+            columns + (group.columns.size() == 1 ? " holds" : " hold") +
+                " the values of other stations in " +
+                std::to_string(rows.size()) +
+                " rows, the mark of columns sorted without columns A and "
+                "B: " +
+                shown);
+    out.all().back().moved = added;
+    out.all().back().summary =
+        std::to_string(rows.size()) + " rows hold another station's " +
+        ColumnNames(group.columns) + ": columns sorted without A and B?";
   }
 }
 
@@ -228,19 +296,22 @@ void CheckMoved(const Sheet& sheet, const Placement& placement,
 // that is other than the text read, the stored value goes in its finding.
 // `notes` are those notes, each with the index of its finding in `out`.
 void NameStoredValues(
-    const Sheet& sheet, const Placement& placement,
-    const std::vector<StationRecord>& records,
+    const Sheet& sheet, const Import& import,
     const std::vector<std::pair<size_t, const CellNote*>>& notes,
     Findings& out) {
   std::vector<int> station_of(kRecordCount);
   for (int station = 0; station < kRecordCount; ++station) {
-    station_of[static_cast<size_t>(placement.line_of[station])] = station;
+    station_of[static_cast<size_t>(import.placement.line_of[station])] =
+        station;
   }
   for (const auto& [index, note] : notes) {
-    const std::string stored =
-        StoredText(records[static_cast<size_t>(
-                       station_of[static_cast<size_t>(note->line)])],
-                   note->column);
+    StationRecord record;
+    std::memcpy(
+        static_cast<void*>(&record),
+        import.db.data() +
+            size_t{kRecordSize} * station_of[static_cast<size_t>(note->line)],
+        kRecordSize);
+    const std::string stored = StoredText(record, note->column);
     const std::string_view read =
         sheet.lines[static_cast<size_t>(note->line)].fields[note->column].text;
     if (stored == read) continue;
@@ -252,16 +323,9 @@ void NameStoredValues(
 
 // Duplicates as typed, then those that only W's storing makes: the first
 // kFindingsOfAKind pairs (by first line, then second) and how many more.
-// `records` are those that W makes of the lines, by station.
-void CheckDuplicates(const Sheet& sheet, const Placement& placement,
-                     const std::vector<StationRecord>& records,
-                     Findings& out) {
-  std::vector<StationKey> typed(kRecordCount), written(kRecordCount);
-  for (int station = 0; station < kRecordCount; ++station) {
-    const int k = placement.line_of[station];
-    typed[k] = TypedKey(sheet.lines[k]);
-    written[k] = WrittenKey(records[static_cast<size_t>(station)]);
-  }
+void CheckDuplicates(const Sheet& sheet, const Import& import, Findings& out) {
+  const std::vector<StationKey>& typed = import.typed;
+  const std::vector<StationKey>& written = import.written;
   int told = 0, more = 0, last_line = 0;
   const std::string word(sheet.names.line);
   // `text` makes the finding's text, only for a pair that is shown.
@@ -303,6 +367,36 @@ void CheckDuplicates(const Sheet& sheet, const Placement& placement,
   }
 }
 
+// Each other worksheet of a workbook that gives other stations than the
+// one read: W cannot tell which was edited, and refuses.
+void CheckOthers(const Sheet& sheet, const Import& import, Findings& out) {
+  for (size_t i = 0; i < import.others_differ.size(); ++i) {
+    const int differ = import.others_differ[i];
+    if (differ == 0) continue;
+    out.Add(0, true, "other sheet",
+            "its sheet \"" + sheet.others[i].name + "\" holds stations too, " +
+                std::to_string(differ) + " of them otherwise than " +
+                sheet.source +
+                ", which W reads: delete the sheet that was not edited, or "
+                "copy its edits into the other");
+  }
+}
+
+// Whether `note` is the reader's word on another worksheet that
+// CheckOthers() tells as an error.
+bool IsToldAsError(const Sheet& sheet, const Import& import,
+                   const CellNote& note) {
+  if (note.kind != kUnreadStationsKind) return false;
+  for (size_t i = 0; i < import.others_differ.size(); ++i) {
+    if (import.others_differ[i] != 0 &&
+        note.text.find("\"" + sheet.others[i].name + "\"") !=
+            std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Keeps the first kFindingsOfAKind findings of each kind, in line order, and
 // sums up the rest of a kind in one line where its next one would stand.
 std::vector<Finding> Bounded(std::vector<Finding> findings) {
@@ -326,6 +420,7 @@ std::vector<Finding> Bounded(std::vector<Finding> findings) {
     more.text =
         "and " + std::to_string(count - kFindingsOfAKind) + " more like it";
     more.hidden = count - kFindingsOfAKind;
+    more.moved = 0;
     kept.push_back(more);
   }
   std::stable_sort(
@@ -356,49 +451,66 @@ std::vector<Finding> Bounded(std::vector<Finding> findings) {
 
 }  // namespace
 
-std::vector<Finding> SheetFindings(const Sheet& sheet, std::string_view db) {
+std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
+                                   std::string_view current) {
   Findings out(sheet.file);
   if (!sheet.refusal.empty()) {
-    out.Add(0, true, "sheet",
+    out.Add(sheet.refusal_line, true, "sheet",
             "W cannot read it as a sheet of stations: " + sheet.refusal);
     return out.all();
   }
   const PlaceNames& names = sheet.names;
   const std::string word(names.line);
-  const Placement placement = PlaceLines(sheet);
-  if (placement.refused_line >= 0) CheckPlaces(sheet, out);
+  const bool placed = import.placement.refused_line < 0;
+  if (!placed) CheckPlaces(sheet, out);
+  CheckOthers(sheet, import, out);
   std::vector<bool> told_line(kRecordCount, false);
   // The notes that name what W stores of their field, by their finding.
   std::vector<std::pair<size_t, const CellNote*>> stored_notes;
   for (const CellNote& note : sheet.notes) {
+    if (IsToldAsError(sheet, import, note)) continue;
     if (note.stored_at != std::string::npos && note.line >= 0) {
       stored_notes.push_back({out.all().size(), &note});
     }
-    out.Add(NumberOf(sheet, note), false, note.kind, NoteText(sheet, note));
+    out.Add(NumberOf(sheet, note), note.refuses, note.kind,
+            NoteText(sheet, note));
     if (note.column < 0 && note.line >= 0) {
       told_line[static_cast<size_t>(note.line)] = true;
     }
   }
-  FindingsReport report(sheet, out);
-  SilentImportReport silent;
-  std::vector<StationRecord> records(kRecordCount);
+  // The fields that take a default, a bit per field, by station.
+  std::vector<unsigned> defaulted(kRecordCount, 0);
+  for (const DefaultedValue& d : import.defaulted) {
+    defaulted[static_cast<size_t>(d.index)] |= 1u << static_cast<int>(d.field);
+  }
+  size_t next_default = 0;
   for (int station = 0; station < kRecordCount; ++station) {
-    const int k = placement.line_of[station];
+    const int k = import.placement.line_of[station];
     const SheetLine& line = sheet.lines[k];
     // A missing line is told once, as a short sheet, not field by field.
-    if (line.present) CheckField(sheet, k, told_line[k], out);
-    report.set_line(k);
-    records[station] = ImportRecord(
-        line, station,
-        line.present ? static_cast<ImportReport&>(report) : silent);
+    if (line.present) {
+      CheckField(sheet, k, told_line[k], defaulted[station], out);
+    }
+    for (; next_default < import.defaulted.size() &&
+           import.defaulted[next_default].index == station;
+         ++next_default) {
+      if (!line.present) continue;
+      const DefaultedValue& d = import.defaulted[next_default];
+      const int column = ColumnOf(d.field);
+      out.Add(NumberOf(sheet, k), false, std::string(kColumns[column].name),
+              FieldName(sheet, k, column) + " " + Quoted(d.typed) +
+                  " is replaced by the default " + d.replacement);
+      out.all().back().field_message = true;
+    }
   }
-  if (!stored_notes.empty()) {
-    NameStoredValues(sheet, placement, records, stored_notes, out);
-  }
-  CheckDuplicates(sheet, placement, records, out);
-  if (db.size() == kDatabaseSize) CheckMoved(sheet, placement, records, db, out);
+  if (!stored_notes.empty()) NameStoredValues(sheet, import, stored_notes, out);
+  CheckDuplicates(sheet, import, out);
+  CheckMoved(sheet, import, current, out);
+  // A sheet whose lines are out of their places is told by them: a line
+  // deleted or added moves all that follow it.
   const std::string lines = std::to_string(sheet.line_count);
-  if (sheet.line_count < kRecordCount - 1) {
+  if (!placed) {
+  } else if (sheet.line_count < kRecordCount - 1) {
     out.Add(NumberOf(sheet, sheet.line_count), true, "short",
             "the sheet ends after " + lines + " " + std::string(names.lines) +
                 ": W refuses a sheet of fewer than 511, whose missing "
@@ -408,13 +520,144 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, std::string_view db) {
             "the sheet ends after " + lines + " " + std::string(names.lines) +
                 ": W gives the last station every default");
   }
-  if (sheet.more_lines) {
+  if (sheet.more_lines && placed) {
     out.Add(NumberOf(sheet, kRecordCount), false, "more",
             std::string(names.lines) + " after " + word + " " +
                 std::to_string(NumberOf(sheet, kRecordCount - 1)) +
                 ", which W never reads");
   }
   return Bounded(std::move(out.all()));
+}
+
+std::vector<Finding> SheetFindings(const Sheet& sheet,
+                                   std::string_view current) {
+  return SheetFindings(sheet, ImportSheet(sheet), current);
+}
+
+std::vector<std::string> ImportWarningLines(
+    const Sheet& sheet, const std::vector<Finding>& findings) {
+  const bool field_messages = !sheet.names.import_tells_warnings;
+  const std::string start = "WARNING " + sheet.file;
+  std::vector<std::string> lines;
+  int told = 0, more = 0;
+  bool moved = false;
+  for (const Finding& finding : findings) {
+    if (finding.error || (field_messages && finding.field_message)) continue;
+    moved = moved || finding.kind == "moved";
+    if (told == kToldWarnings) {
+      more += std::max(finding.hidden, 1);
+      continue;
+    }
+    ++told;
+    lines.push_back(start +
+                    (finding.line > 0 ? " " + std::string(sheet.names.line) +
+                                            " " + std::to_string(finding.line)
+                                      : std::string()) +
+                    ": " + finding.text);
+  }
+  if (more > 0) {
+    lines.push_back(start + ": " + std::to_string(more) +
+                    (more == 1 ? " more warning" : " more warnings") +
+                    ": stationedit check" +
+                    (sheet.file == kSheetFile ? "" : " " + sheet.file) +
+                    " lists them all");
+  }
+  if (moved) {
+    lines.push_back(start +
+                    ": if this is not what you meant, stationedit undo puts "
+                    "back the STATIONS.DB this import replaces");
+  }
+  return lines;
+}
+
+namespace {
+
+// What a kind of finding is, counted, for FindingKindLines().
+struct KindText {
+  std::string_view kind;
+  std::string_view one, many;  // After the count.
+};
+constexpr KindText kKindTexts[] = {
+    {"UserId", " UserId is replaced by its default",
+     " UserIds are replaced by their defaults"},
+    {"Bed1", " Bed1 is replaced by its default",
+     " Bed1s are replaced by their defaults"},
+    {"Bed2", " Bed2 is replaced by its default",
+     " Bed2s are replaced by their defaults"},
+    {"OnLine", " OnLine is replaced by its default",
+     " OnLines are replaced by their defaults"},
+    {"Priority", " Priority is replaced by its default",
+     " Priorities are replaced by their defaults"},
+    {"Privacy", " Privacy is replaced by its default",
+     " Privacies are replaced by their defaults"},
+    {"PagingEnabled", " PagingEnabled is replaced by its default",
+     " PagingEnableds are replaced by their defaults"},
+    {"long UserId", " UserId is cut to 4 characters",
+     " UserIds are cut to 4 characters"},
+    {"long label", " label is cut to 16 characters",
+     " labels are cut to 16 characters"},
+    {"long bed", " bed is cut to one character",
+     " beds are cut to one character"},
+    {"long field", " field is cut to 49 characters",
+     " fields are cut to 49 characters"},
+    {"letters", " letter field holds what is not A to P",
+     " letter fields hold what is not A to P"},
+    {"NUL", " field holds a NUL byte", " fields hold a NUL byte"},
+    {"CSV character", " label holds what STATIONS.csv cannot carry",
+     " labels hold what STATIONS.csv cannot carry"},
+    {"quotes", " field is in double quotes", " fields are in double quotes"},
+    {"UTF-8", " field holds UTF-8", " fields hold UTF-8"},
+    {"lost character", " field holds a character lost to another character set",
+     " fields hold a character lost to another character set"},
+    {"character", " field holds a character the table cannot hold",
+     " fields hold a character the table cannot hold"},
+    {"extra fields", " line has more than 12 fields",
+     " lines have more than 12 fields"},
+    {"formula", " cell holds a formula", " cells hold a formula"},
+    {"number", " cell holds a number, not text",
+     " cells hold a number, not text"},
+    {"date", " cell holds a date", " cells hold a date"},
+    {"boolean", " cell holds a truth value", " cells hold a truth value"},
+    {"cell error", " cell shows an error", " cells show an error"},
+};
+
+}  // namespace
+
+std::vector<std::string> FindingKindLines(
+    const std::vector<Finding>& findings) {
+  std::vector<std::pair<std::string, int>> counts;  // In order of first.
+  std::vector<std::string> lines;
+  for (const Finding& finding : findings) {
+    if (finding.kind == "more") continue;
+    const int count = std::max(finding.hidden, 1);
+    if (!finding.summary.empty()) {
+      lines.push_back(finding.summary);
+      continue;
+    }
+    std::string kind = finding.kind;
+    if (kind == "duplicates summed up") kind = "duplicate";
+    const auto it =
+        std::find_if(counts.begin(), counts.end(),
+                     [&](const auto& c) { return c.first == kind; });
+    if (it == counts.end()) {
+      counts.emplace_back(kind, count);
+    } else {
+      it->second += count;
+    }
+  }
+  for (const auto& [kind, count] : counts) {
+    const auto text =
+        std::find_if(std::begin(kKindTexts), std::end(kKindTexts),
+                     [&](const KindText& t) { return t.kind == kind; });
+    std::string line = std::to_string(count);
+    if (text != std::end(kKindTexts)) {
+      line += std::string(count == 1 ? text->one : text->many);
+    } else {
+      line += (count == 1 ? " finding: " : " findings: ") + kind;
+    }
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 std::string FindingLine(const Finding& finding) {

@@ -2,33 +2,13 @@
 
 #include "keepsheet.h"
 
-#include "fieldrules.h"
 #include "history.h"
-#include "placement.h"
+#include "import.h"
 #include "sheetfile.h"
 #include "stationrecord.h"
 
-namespace {
-
-// The stations W writes from `sheet`, each line where it is placed.
-std::string ImportedStations(const Sheet& sheet) {
-  std::string db;
-  db.reserve(kDatabaseSize);
-  SilentImportReport silent;
-  const Placement placement = PlaceLines(sheet);
-  for (int index = 0; index < kRecordCount; ++index) {
-    const StationRecord record =
-        ImportRecord(sheet.lines[placement.line_of[index]], index, silent);
-    db.append(reinterpret_cast<const char*>(&record), sizeof record);
-  }
-  return db;
-}
-
-}  // namespace
-
 int UnimportedStations(const Sheet& old_sheet, const Sheet& new_sheet) {
-  return ChangedStations(ImportedStations(old_sheet),
-                         ImportedStations(new_sheet));
+  return ChangedStations(ImportSheet(old_sheet).db, ImportSheet(new_sheet).db);
 }
 
 Status KeepUnimportedSheet(const FileReplacer& replacer,

@@ -16,12 +16,24 @@
 
 namespace {
 
+// How many of the labels that the CSV sheet cannot carry the export names
+// one by one; a count covers the rest.
+constexpr int kNamedLabels = 20;
+
+// A label as a message shows it: its bytes up to the NUL bytes that end it
+// (a NUL before them stays, shown as \x00).
+std::string ShownLabel(std::string_view label) {
+  const size_t end = label.find_last_not_of('\0');
+  return Quoted(label.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
 // Each label that the CSV sheet cannot carry as the database holds it,
 // named with its station before anything is written: W would read that
 // line otherwise. The workbook carries it.
 void TellWhatCsvCannotCarry(std::string_view db, std::ostream& console) {
   constexpr size_t kLabels = offsetof(StationRecord, Label1);
   constexpr size_t kLabelsEnd = offsetof(StationRecord, Label2) + kLabelSize;
+  int told = 0, more = 0;
   for (int index = 0; index < kRecordCount; ++index) {
     const char* record = db.data() + size_t{kRecordSize} * index;
     // Both labels at once: nearly every station holds none of them.
@@ -33,15 +45,27 @@ void TellWhatCsvCannotCarry(std::string_view db, std::ostream& console) {
                                    kLabelSize);
       const std::string_view what = WhatCsvCannotCarry(label);
       if (what.empty()) continue;
+      if (told == kNamedLabels) {
+        ++more;
+        continue;
+      }
+      ++told;
       console << "WARNING port " + std::to_string(PortOf(index) + 1) +
                      ", position " + std::to_string(PositionOf(index)) + ": " +
                      std::string(kColumns[column].name) + " " +
-                     Quoted(UpToNul(label)) + " holds " + std::string(what) +
+                     ShownLabel(label) + " holds " + std::string(what) +
                      ", which STATIONS.csv cannot carry, so W would read "
                      "its line otherwise: export to STATIONS.xlsx, which "
                      "carries it"
               << std::endl;
     }
+  }
+  if (more > 0) {
+    console << "WARNING " + std::to_string(more) +
+                   (more == 1 ? " more label holds" : " more labels hold") +
+                   " what STATIONS.csv cannot carry: export to STATIONS.xlsx, "
+                   "which carries them"
+            << std::endl;
   }
 }
 

@@ -48,9 +48,19 @@ std::string ReadingLine(const Sheet& sheet) {
   return "reading " + sheet.source + " of " + sheet.file;
 }
 
-std::string FieldName(const Sheet& sheet, int line, int column,
-                      std::string_view plain_name) {
-  if (sheet.names.cell == nullptr) return std::string(plain_name);
+std::string ColumnLetter(int column) {
+  std::string letters;
+  for (int n = column + 1; n > 0; n = (n - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  }
+  return letters;
+}
+
+std::string FieldName(const Sheet& sheet, int line, int column) {
+  if (sheet.names.cell == nullptr) {
+    return column < kFieldsPerLine ? std::string(kColumns[column].name)
+                                   : "field " + std::to_string(column + 1);
+  }
   const std::string cell = sheet.names.cell(column, NumberOf(sheet, line));
   if (column >= kFieldsPerLine) return "cell " + cell;
   return std::string(kColumns[column].name) + " (" + cell + ")";
@@ -64,9 +74,7 @@ std::string ExportAfresh(const Sheet& sheet) {
 
 std::string NoteText(const Sheet& sheet, const CellNote& note) {
   if (note.column < 0 || note.line < 0) return note.text;
-  return FieldName(sheet, note.line, note.column,
-                   "column " + std::to_string(note.column + 1)) +
-         " " + note.text;
+  return FieldName(sheet, note.line, note.column) + " " + note.text;
 }
 
 std::string_view WhatCsvCannotCarry(std::string_view label) {

@@ -120,6 +120,8 @@ struct CellNote {
   // UserId), and the words before it; npos where it names nothing stored.
   size_t stored_at = std::string::npos;
   std::string_view stored_words = " and stores ";
+  // Whether W refuses the sheet for it: a line it would misread.
+  bool refuses = false;
 };
 
 // The kind of the note of a file's reader on stations in the file that W
@@ -170,9 +172,18 @@ struct Sheet {
   // (a workbook's row); none where line k is simply number k + 1.
   std::vector<int> numbers;
   // Why the file is no sheet of stations at all (another kind of file, or
-  // a sheet W would misread as a whole), and what to do.
+  // a sheet W would misread as a whole), and what to do; and the number
+  // of the line it is seen in, 0 for the file as a whole.
   std::string refusal;
+  int refusal_line = 0;
   std::vector<CellNote> notes;
+  // Other parts of the file that hold stations (a copied worksheet of a
+  // workbook), each read as a sheet of its own.
+  struct OtherSheet {
+    std::string name;
+    std::unique_ptr<Sheet> sheet;
+  };
+  std::vector<OtherSheet> others;
 };
 
 // The number a person sees of line `line` (from 0) of `sheet`; a line past
@@ -188,11 +199,13 @@ int NumberOf(const Sheet& sheet, const CellNote& note);
 // where it holds one.
 std::string ReadingLine(const Sheet& sheet);
 
-// What a message calls a field: `plain_name` ("column 3", "UserId") where
-// the file names no cells; otherwise the column's name and its cell,
-// "UserId (C14)", or "cell N14" right of the twelve columns.
-std::string FieldName(const Sheet& sheet, int line, int column,
-                      std::string_view plain_name);
+// What a message calls a field: its column's name ("UserId") where the
+// file names no cells; otherwise the column's name and its cell, "UserId
+// (C14)", or "cell N14" right of the twelve columns.
+std::string FieldName(const Sheet& sheet, int line, int column);
+
+// How a spreadsheet program names column `column` (from 0): "A", "D".
+std::string ColumnLetter(int column);
 
 // What a note says: the field's name and its text, or the text of a note on
 // a line.

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "fieldrules.h"
-
 namespace {
 
 std::string KeyLine(const StationKey& key) {
@@ -40,20 +38,6 @@ StationKey WrittenKey(const StationRecord& record) {
   return key;
 }
 
-void LineKeys(const Sheet& sheet, const Placement& placement,
-              std::vector<StationKey>& typed,
-              std::vector<StationKey>& written) {
-  typed.resize(kRecordCount);
-  written.resize(kRecordCount);
-  StationRecord record;
-  for (int station = 0; station < kRecordCount; ++station) {
-    const int k = placement.line_of[station];
-    typed[k] = TypedKey(sheet.lines[k]);
-    ImportUserIdAndBeds(sheet.lines[k], station, record);
-    written[k] = WrittenKey(record);
-  }
-}
-
 std::vector<std::pair<int, int>> DuplicatePairs(
     const std::vector<StationKey>& keys, size_t limit, size_t* count) {
   // Stations chained by a hash of their UserId, each chain in ascending
@@ -84,12 +68,12 @@ std::vector<std::pair<int, int>> DuplicatePairs(
   return pairs;
 }
 
-Status UserIdCheck(const Sheet& sheet, const Placement& placement) {
+Status UserIdCheck(const Sheet& sheet, const Placement& placement,
+                   const std::vector<StationKey>& typed,
+                   const std::vector<StationKey>& written) {
   if (placement.refused_line >= 0) {
     return RefusedPlace(sheet, placement.refused_line);
   }
-  std::vector<StationKey> typed, written;
-  LineKeys(sheet, placement, typed, written);
   std::vector<std::pair<int, int>> first = DuplicatePairs(typed, 1);
   for (const auto& pair : DuplicatePairs(written, 1)) {
     if (first.empty() || pair < first.front()) first = {pair};

@@ -53,18 +53,16 @@ std::vector<std::pair<int, int>> DuplicatePairs(
     const std::vector<StationKey>& keys, size_t limit = SIZE_MAX,
     size_t* count = nullptr);
 
-// The keys of the lines as typed, and of the records that W writes of them
-// where they are placed, by line.
-void LineKeys(const Sheet& sheet, const Placement& placement,
-              std::vector<StationKey>& typed, std::vector<StationKey>& written);
-
 // The stop of W for a sheet it refuses: one whose lines cannot be placed
 // (RefusedPlace()), or the first pair of lines (by first line, then second)
 // that share a UserId and a bed as typed, or as W would store them (padded,
-// cut or defaulted). A duplicate is told by the numbers of its lines as the
-// sheet's file shows them, with the key bytes as typed, NUL bytes included:
-// four lines, the last the one that says the program stops. Done when W may
-// import the sheet.
-Status UserIdCheck(const Sheet& sheet, const Placement& placement);
+// cut or defaulted). `typed` and `written` are the keys of the lines, by
+// line, as typed and as W stores them. A duplicate is told by the numbers
+// of its lines as the sheet's file shows them, with the key bytes as typed,
+// NUL bytes included: four lines, the last the one that says the program
+// stops. Done when W may import the sheet.
+Status UserIdCheck(const Sheet& sheet, const Placement& placement,
+                   const std::vector<StationKey>& typed,
+                   const std::vector<StationKey>& written);
 
 #endif  // STATIONEDIT_USERIDCHECK_H_

@@ -4,9 +4,7 @@
 #include "writestationsdb.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,9 +12,8 @@
 #include "files.h"
 #include "findings.h"
 #include "history.h"
-#include "placement.h"
+#include "import.h"
 #include "sheetfile.h"
-#include "useridcheck.h"
 
 void ConsoleImportReport::Defaulted(int index, DefaultedField field,
                                     std::string_view /*typed*/,
@@ -30,57 +27,14 @@ void ConsoleImportReport::Defaulted(int index, DefaultedField field,
 
 void ConsoleImportReport::RecordDone(int) { console_ << '.'; }
 
-namespace {
-
-// What the import tells of each record, kept while the records are made
-// before anything is said, and told afterwards in the same order.
-class KeptImportReport : public ImportReport {
- public:
-  void Defaulted(int index, DefaultedField field, std::string_view typed,
-                 std::string_view replacement) override {
-    told_.push_back(
-        {index, field, std::string(typed), std::string(replacement)});
-  }
-  void RecordDone(int) override {}
-
-  void TellTo(ImportReport& report) const {
-    size_t next = 0;
-    for (int index = 0; index < kRecordCount; ++index) {
-      for (; next < told_.size() && told_[next].index == index; ++next) {
-        const Told& t = told_[next];
-        report.Defaulted(t.index, t.field, t.typed, t.replacement);
-      }
-      report.RecordDone(index);
-    }
-  }
-
- private:
-  struct Told {
-    int index;
-    DefaultedField field;
-    std::string typed, replacement;
-  };
-  std::vector<Told> told_;
-};
-
-}  // namespace
-
-void ImportStations(const Sheet& sheet, const Placement& placement,
-                    std::string& db, ImportReport& report) {
-  for (int index = 0; index < kRecordCount; ++index) {
-    const StationRecord record =
-        ImportRecord(sheet.lines[placement.line_of[index]], index, report);
-    db.append(reinterpret_cast<const char*>(&record), sizeof record);
-    report.RecordDone(index);
-  }
-}
-
-Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
+Status ImportFiles(std::ostream& console, const std::string& sheet_file,
+                   const ShownImport* shown) {
   FileReplacer db_file(kDatabaseFile);
   FileProblem problem = db_file.Lock();
   if (problem != FileProblem::kNone)
     return CannotReplace(kDatabaseFile, problem);
-  // The one read of the sheet: the check and the conversion both use it.
+  // The one read of the sheet, and its one import: the check and the
+  // conversion both use it.
   Sheet sheet;
   switch (LoadSheet(sheet_file, sheet, &problem)) {
     case ReadResult::kCannotOpen:
@@ -91,56 +45,51 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
     case ReadResult::kRead:
       break;
   }
-  if (!sheet.refusal.empty()) return NotASheet(sheet_file, sheet.refusal);
   // Which part of the file is read, where it holds more than one.
-  if (!sheet.source.empty()) console << ReadingLine(sheet) << std::endl;
-  const Placement placement = PlaceLines(sheet);
-  Status refused = UserIdCheck(sheet, placement);
-  if (!refused.done()) return refused;
+  if (!sheet.source.empty() && shown == nullptr) {
+    console << ReadingLine(sheet) << std::endl;
+  }
+  const Import import = ImportSheet(sheet);
+  if (!import.stop.done()) return import.stop;
+  // The database it replaces shows which columns were sorted without
+  // columns 1 and 2.
+  FileBytes old_db;
+  const bool whole = ReadFilePrefix(kDatabaseFile, old_db, kDatabaseSize) ==
+                         ReadResult::kRead &&
+                     old_db.size() == kDatabaseSize;
+  const std::string_view current = whole ? old_db.view() : "";
+  if (shown != nullptr &&
+      (import.db != shown->records || current != shown->current)) {
+    return Status::Stop(
+        {"ERROR " + sheet_file + " or " + kDatabaseFile +
+             " was changed while the import asked!",
+         "Nothing was changed: look at what it would do again, then try "
+         "again.",
+         std::string(kExitingLine)});
+  }
 
   problem = db_file.Prepare();
   if (problem != FileProblem::kNone) {
     return CannotReplace(kDatabaseFile, problem);
   }
-  // The records are made first, so that an import that changes no byte
-  // touches no history; what it tells of them is told below, in its place.
-  std::string db;
-  db.reserve(kDatabaseSize);
-  KeptImportReport told;
-  ImportStations(sheet, placement, db, told);
-  Status kept = KeepInHistory(db_file, "import " + sheet_file, db);
+  // An import that changes no byte touches no history.
+  Status kept = KeepInHistory(db_file, "import " + sheet_file, import.db);
   if (!kept.done()) return kept;
-  // Where the sheet's file names its places in its own words (a
-  // workbook's rows and cells), everything that check warns of is told
-  // before anything is written, in those words, and the field messages
-  // with record numbers are not. Each line is one write: a console shows
-  // it whole.
-  const bool own_words = sheet.names.import_tells_warnings;
-  if (own_words) {
-    // The database it replaces shows which stations would take the values
-    // of another.
-    FileBytes old_db;
-    const bool whole = ReadFilePrefix(kDatabaseFile, old_db, kDatabaseSize) ==
-                       ReadResult::kRead;
-    for (const Finding& finding :
-         SheetFindings(sheet, whole ? old_db.view() : "")) {
-      if (finding.error) continue;
-      console << "WARNING " + sheet_file +
-                     (finding.line > 0 ? " " + std::string(sheet.names.line) +
-                                             " " +
-                                             std::to_string(finding.line)
-                                       : std::string()) +
-                     ": " + finding.text
-              << std::endl;
+  // What was shown before the question is not told again. Each line is one
+  // write: a console shows it whole.
+  if (shown == nullptr) {
+    for (const std::string& line :
+         ImportWarningLines(sheet, SheetFindings(sheet, import, current))) {
+      console << line << std::endl;
     }
   }
   console << "Wiping the pre-existing binary file." << std::endl << std::endl;
   console << "Writing records from " + sheet_file +
                  " file into STATIONS.DB file"
           << std::endl;
-  ConsoleImportReport report(console, !own_words);
-  told.TellTo(report);
-  if (!db_file.Commit(db)) return CouldNotWrite(kDatabaseFile);
+  ConsoleImportReport report(console, !sheet.names.import_tells_warnings);
+  TellRecords(import, report);
+  if (!db_file.Commit(import.db)) return CouldNotWrite(kDatabaseFile);
   return Status::Done();
 }
 

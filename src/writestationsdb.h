@@ -8,9 +8,7 @@
 #include <string_view>
 
 #include "fieldrules.h"
-#include "placement.h"
 #include "sheet.h"
-#include "stationrecord.h"
 #include "status.h"
 
 // The import's console: one message line per defaulted field (where
@@ -29,20 +27,25 @@ class ConsoleImportReport : public ImportReport {
   bool field_messages_;
 };
 
-// The 512 records of `sheet`, in station order, appended to `db`: each
-// station made of the line that `placement` puts there. A bad field never
-// stops the conversion.
-void ImportStations(const Sheet& sheet, const Placement& placement,
-                    std::string& db, ImportReport& report);
+// What an import that asked before it writes showed: the records it would
+// write, and the STATIONS.DB of kDatabaseSize bytes it compared them with
+// ("" where there was none whole).
+struct ShownImport {
+  std::string records, current;
+};
 
 // The whole of key W on the files in the working directory: reads the
 // sheet file (STATIONS.csv for the menu; a workbook when its name ends in
-// .xlsx) once, checks it for duplicates and replaces STATIONS.DB by the 512
-// records made of it, with the console lines. Returns the stop when it
-// cannot go on (a duplicate, a file that cannot be opened or read or is no
-// sheet, a database that could not be written in full, another run busy);
-// STATIONS.DB is then as it was.
-Status ImportFiles(std::ostream& console, const std::string& sheet_file);
+// .xlsx) once, imports it once, tells what check warns of and replaces
+// STATIONS.DB by the 512 records made of it, with the console lines.
+// Returns the stop when it cannot go on (a sheet W refuses, a file that
+// cannot be opened or read, a database that could not be written in full,
+// another run busy); STATIONS.DB is then as it was. Where `shown` is given, the
+// import goes on only where the sheet still gives those records and STATIONS.DB
+// is still that one (a stop where either changed meanwhile), and tells none of
+// the warnings again.
+Status ImportFiles(std::ostream& console, const std::string& sheet_file,
+                   const ShownImport* shown = nullptr);
 
 // Key W: ImportFiles() on the console, ending the process through the fatal
 // stop where it cannot go on.

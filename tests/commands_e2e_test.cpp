@@ -30,8 +30,14 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
     int exit_code;
   };
   const Case cases[] = {
-      {{"--help"}, "Usage: stationedit [-C DIR] [COMMAND [SHEET | N]]\n", "", 0},
-      {{"-h"}, "Usage: stationedit [-C DIR] [COMMAND [SHEET | N]]\n", "", 0},
+      {{"--help"},
+       "Usage: stationedit [-C DIR] [COMMAND [OPTION] [SHEET | N]]\n",
+       "",
+       0},
+      {{"-h"},
+       "Usage: stationedit [-C DIR] [COMMAND [OPTION] [SHEET | N]]\n",
+       "",
+       0},
       {{"--version"}, "stationedit 1.0\n", "", 0},
       {{"--bogus"},
        "",
@@ -71,6 +77,10 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
       {{"\x1b]0;PWN\a"},
        "",
        "stationedit: unknown command '\\x1B]0;PWN\\x07'\n" + kTryHelp,
+       2},
+      {{"check", "--confirm"},
+       "",
+       "stationedit: unknown option '--confirm'\n" + kTryHelp,
        2},
       {{"-C", "/nonexistent/folder", "check"},
        "",
@@ -240,7 +250,7 @@ TEST(CheckCommandTest, FindingsTogetherComeInLineOrder) {
   dir.Write("STATIONS.csv", sheet + "more\r\n");
   ToolRun run = Command(dir, {"check"});
   EXPECT_EQ(run.out,
-            "STATIONS.csv:2: warning: letters \"ABZ\" hold characters other "
+            "STATIONS.csv:2: warning: Letters \"ABZ\" hold characters other "
             "than A to P, which W passes over\n"
             "STATIONS.csv:5: warning: OnLine \"Online\" is replaced by the "
             "default offline\n"

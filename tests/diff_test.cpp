@@ -17,7 +17,9 @@ std::string DiffOf(const std::string& db, const std::string& sheet,
                    int* changed = nullptr) {
   int count = 0;
   std::string text;
-  for (const std::string& line : DiffLines(db, ReadCsv(sheet), count)) {
+  const Sheet read = ReadCsv(sheet);
+  for (const std::string& line :
+       DiffLines(db, read, ImportSheet(read), count)) {
     text += line + "\n";
   }
   if (changed != nullptr) *changed = count;
@@ -95,8 +97,9 @@ TEST(DiffLinesTest, OnlyTheFirstStationsToChangeAreToldAndAllCounted) {
     sheet = EditLine(sheet, line, {{5, "NEW " + std::to_string(line)}});
   }
   int changed = 0;
+  const Sheet read = ReadCsv(sheet);
   const std::vector<std::string> lines =
-      DiffLines(ValidDatabase(), ReadCsv(sheet), changed, 20);
+      DiffLines(ValidDatabase(), read, ImportSheet(read), changed, 20);
   EXPECT_EQ(changed, 30);
   ASSERT_EQ(lines.size(), 20u);
   EXPECT_EQ(lines.back().rfind("line 20 (port 1, position 19): Label2:", 0),

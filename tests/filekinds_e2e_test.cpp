@@ -42,6 +42,7 @@ TEST(FileKindsTest, EachCommandSaysWhatTheFileIsAndWritesNothing) {
     const char* name;
     std::string bytes;
     std::string why;  // What the file is, and what to do.
+    std::string where = "";  // The line it is seen in.
   };
   const Case cases[] = {
       {"an Excel workbook", workbook,
@@ -60,16 +61,19 @@ TEST(FileKindsTest, EachCommandSaysWhatTheFileIsAndWritesNothing) {
       {"fields in double quotes", quoted,
        "its fields are in double quotes (as some programs save CSV), which W "
        "would keep as part of each field: save it again as CSV without "
-       "quotes around the fields, or use STATIONS.xlsx (export it with "
-       "\"stationedit export STATIONS.xlsx\")"},
+       "quotes around text fields (in LibreOffice, clear \"Quote all text "
+       "cells\"), or use STATIONS.xlsx (export it with \"stationedit export "
+       "STATIONS.xlsx\")",
+       ":1"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
     dir.Write("STATIONS.csv", c.bytes);
-    const std::string finding =
-        "STATIONS.csv: error: W cannot read it as a sheet of stations: " +
-        c.why + "\n";
+    const std::string finding = "STATIONS.csv" + c.where +
+                                ": error: W cannot read it as a sheet of "
+                                "stations: " +
+                                c.why + "\n";
     const ToolRun check = Command(dir, {"check"});
     EXPECT_EQ(check.out, finding + "STATIONS.csv: 1 error, 0 warnings\n")
         << c.name;

@@ -103,19 +103,24 @@ TEST(SheetFindingsTest, EachFindingAlone) {
       {"a label cut in a UTF-8 character",
        EditLine(v, 3,
                 {{4, "WARD \xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C"}}),
-       w + "3: warning: column 4 \"WARD \\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3"
-           "\\x9C\\xC3\\x9C\\xC3\\x9C\" holds the character U+00DC as UTF-8, "
-           "which W stores as its bytes, not as one character: save the sheet "
-           "as Latin-1 (\"ANSI\"), or use the workbook STATIONS.xlsx\n" +
-           w + "3: warning: Label1 \"WARD \\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C"
-           "\\xC3\\x9C\\xC3\\x9C\" is longer than 16 characters; W keeps "
+       w +
+           "3: warning: Label1 \"WARD \\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3"
+           "\\x9C\\xC3\\x9C\\xC3\\x9C\" holds the character U+00DC in UTF-8, "
+           "which W stores as its 2 bytes, not as the one byte DC of the "
+           "station table's character set (ISO-8859-1): save the sheet as "
+           "\"CSV UTF-8\" or in \"Western Europe (ISO-8859-1)\", or use the "
+           "workbook STATIONS.xlsx\n" +
+           w +
+           "3: warning: Label1 \"WARD \\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C"
+           "\\xC3\\x9C\\xC3\\x9C\" takes 17 bytes in UTF-8, more than the 16 "
+           "of a label; W keeps "
            "\"WARD "
            "\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\\x9C\\xC3\", cut in "
            "the "
            "middle of a UTF-8 character\n"},
       {"a field past 49 characters", EditLine(v, 3, {{5, long_label}}),
        w +
-           "3: warning: column 5 has 60 characters; W reads only the first "
+           "3: warning: Label2 has 60 characters; W reads only the first "
            "49\n" +
            w + "3: warning: Label2 \"" + std::string(49, 'x') +
            "\" is longer than 16 characters; W keeps \"" +
@@ -130,17 +135,17 @@ TEST(SheetFindingsTest, EachFindingAlone) {
            "\"1\"\n"},
       {"a token with a NUL byte",
        EditLine(v, 4, {{8, std::string("online\0", 7)}}),
-       w + "4: warning: column 8 \"online\\x00\" holds a NUL byte; W ignores "
+       w + "4: warning: OnLine \"online\\x00\" holds a NUL byte; W ignores "
            "it and all after it\n"},
       {"a UserId with a NUL byte",
        EditLine(v, 4, {{3, std::string("A\0B", 3)}}),
-       w + "4: warning: column 3 \"A\\x00B\" holds a NUL byte; W ignores it "
+       w + "4: warning: UserId \"A\\x00B\" holds a NUL byte; W ignores it "
            "and all after it\n"},
       {"a field in double quotes", EditLine(v, 4, {{4, "\"WARD 2\""}}),
-       w + "4: warning: column 4 \"\\\"WARD 2\\\"\" is in double quotes, which "
+       w + "4: warning: Label1 \"\\\"WARD 2\\\"\" is in double quotes, which "
            "W keeps as part of it\n"},
       {"letters that are not A to P", EditLine(v, 2, {{12, "ABZ"}}),
-       w + "2: warning: letters \"ABZ\" hold characters other than A to P, "
+       w + "2: warning: Letters \"ABZ\" hold characters other than A to P, "
            "which W passes over\n"},
       {"511 lines", v.substr(0, v.rfind("\r\n", v.size() - 3) + 2),
        w + "512: warning: the sheet ends after 511 lines: W gives the last "
@@ -173,6 +178,7 @@ TEST(SheetFindingsTest, WholeSheetProblemsAreOneFinding) {
     const char* name;
     std::string sheet;
     std::string cause;
+    int line = 0;  // Where it is seen; 0 for the file as a whole.
   };
   const Case cases[] = {
       {"semicolons", semicolons, "the fields are separated by ';', not ','"},
@@ -180,7 +186,8 @@ TEST(SheetFindingsTest, WholeSheetProblemsAreOneFinding) {
       {"an Excel workbook", workbook,
        "it is an Excel workbook, not CSV text: name it STATIONS.xlsx, or "
        "save it as \"CSV (Comma delimited)\" in the spreadsheet program"},
-      {"another zip file", std::string("PK\x03\x04\x14\0\0\0", 8) + "xl/workbook",
+      {"another zip file",
+       std::string("PK\x03\x04\x14\0\0\0", 8) + "xl/workbook",
        "it is a zip file (a spreadsheet program's own format), not CSV text"},
       {"an old Excel file", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
        "it is an Excel workbook of the old format (.xls) or one saved with a "
@@ -192,17 +199,23 @@ TEST(SheetFindingsTest, WholeSheetProblemsAreOneFinding) {
                    10),
        "this is not comma-separated text"},
       {"fields in double quotes",
-       EditLine(EditLine(v, 3, {{4, "\"WARD 3\""}}), 9, {{9, "\"pers attn\""}}),
-       "its fields are in double quotes (as some programs save CSV)"},
+       EditLine(EditLine(v, 3, {{8, "\"online\""}}), 9, {{9, "\"pers attn\""}}),
+       "its fields are in double quotes (as some programs save CSV)", 3},
+      {"a field in quotes with its quote marks doubled",
+       EditLine(v, 5, {{4, "\"A \"\"B\"\" C\""}}),
+       "its field \"\\\"A \\\"\\\"B\\\"\\\" C\\\"\" on line 5 is in double "
+       "quotes "
+       "with each quote mark in it doubled",
+       5},
       {"a header line",
        "PORT,POS,ID,L1,L2,B1,B2,ON,PRIO,PRIV,PAGE,LETTERS\r\n" + v,
-       "line 1 is a header line (\"PORT\", ...)"},
+       "line 1 is a header line (\"PORT\", ...)", 1},
   };
   for (const Case& c : cases) {
     const std::vector<Finding> findings = SheetFindings(ReadCsv(c.sheet));
     ASSERT_EQ(findings.size(), 1u) << c.name;
     EXPECT_TRUE(findings[0].error) << c.name;
-    EXPECT_EQ(findings[0].line, 0) << c.name;
+    EXPECT_EQ(findings[0].line, c.line) << c.name;
     EXPECT_EQ(findings[0].text.find("W cannot read it as a sheet of stations: " +
                                     c.cause),
               0u)
@@ -224,12 +237,10 @@ TEST(SheetFindingsTest, MissingAndDoubledStationsAreNamedAsSuch) {
       {"a line deleted", ReplaceLines(v, {{100, ""}}),
        "STATIONS.csv: error: no line for port 2, position 35 (a deleted or "
        "cleared line?): put it back, or export afresh with R and make the "
-       "edit again\n"
-       "STATIONS.csv:512: warning: the sheet ends after 511 lines: W gives "
-       "the last station every default\n"},
+       "edit again\n"},
       {"a line copied",
-       ReplaceLines(v, {{7, SplitLines(v)[5] + "\r\n" + SplitLines(v)[6] +
-                                "\r\n"}}),
+       ReplaceLines(
+           v, {{7, SplitLines(v)[5] + "\r\n" + SplitLines(v)[6] + "\r\n"}}),
        "STATIONS.csv: error: no line for port 8, position 63 (a deleted or "
        "cleared line?): put it back, or export afresh with R and make the "
        "edit again\n"
@@ -237,9 +248,7 @@ TEST(SheetFindingsTest, MissingAndDoubledStationsAreNamedAsSuch) {
        "copied line?): remove the one given twice, or export afresh with R "
        "and make the edit again\n"
        "STATIONS.csv:7: error: duplicate of line 6: UserId \"W055\" and bed "
-       "\"A\"\n"
-       "STATIONS.csv:513: warning: lines after line 512, which W never "
-       "reads\n"},
+       "\"A\"\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindingsOf(c.sheet), c.findings) << c.name;

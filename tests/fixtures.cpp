@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "csvwriter.h"
+#include "import.h"
 #include "placement.h"
 #include "sheetfile.h"
 #include "useridcheck.h"
@@ -370,11 +371,14 @@ void ExportWorkbook(std::string_view db, std::string& xlsx,
 }
 
 void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report) {
-  ImportStations(sheet, PlaceLines(sheet), db, report);
+  const Import import = ImportSheet(sheet);
+  db += import.db;
+  TellRecords(import, report);
 }
 
 Status UserIdCheck(const Sheet& sheet) {
-  return UserIdCheck(sheet, PlaceLines(sheet));
+  const Import import = ImportSheet(sheet);
+  return UserIdCheck(sheet, import.placement, import.typed, import.written);
 }
 
 bool Extract(ZipReader& zip, std::string_view name, size_t max_size,

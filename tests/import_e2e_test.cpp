@@ -86,9 +86,14 @@ TEST(ImportToolTest, SheetOf511LinesGivesDefaultsForTheLastStation) {
   dir.Write("STATIONS.csv", sheet);
   ToolRun run = RunTool(dir, "WE");
   const std::string wiping = kImportRun.substr(0, kImportRun.size() - 512);
+  // check's word on the sheet comes first; the field messages tell the
+  // defaults.
   EXPECT_EQ(
       run.out,
-      kMenu + wiping + std::string(511, '.') +
+      kMenu +
+          std::string("WARNING STATIONS.csv line 512: the sheet ends after "
+                      "511 lines: W gives the last station every default\n") +
+          wiping + std::string(511, '.') +
           "ERROR in UserId of record #: 511, UserId set to 8863\n"
           "ERROR in Bed1 assignment in record #: 511, setting to default of 1\n"
           "ERROR in Bed2 assignment in record #: 511, setting to default of 2\n"

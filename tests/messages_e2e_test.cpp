@@ -54,9 +54,12 @@ TEST(MessagesTest, EachFileItsOwnNumbering) {
                 ImportBody("STATIONS.xlsx", ""));
   EXPECT_EQ(run.exit_code, 0);
   const std::string from_workbook = dir.Read("STATIONS.DB").value_or("");
-  // The CSV sheet: the field messages as ever, the marks on their row.
+  // The CSV sheet: what check warns of but for the defaults, then the
+  // field messages as ever, the marks on their row.
   run = RunToolWithArguments(dir, "", {"import", "STATIONS.csv"});
   EXPECT_EQ(run.out,
+            "WARNING STATIONS.csv line 30: UserId \"12000\" is longer than 4 "
+            "characters; W keeps \"1200\"\n"
             "Wiping the pre-existing binary file.\n\nWriting records from "
             "STATIONS.csv file into STATIONS.DB file\n" +
                 std::string(18, '.') +

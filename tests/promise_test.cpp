@@ -158,7 +158,7 @@ TEST(CheckPromiseTest, GeneratedEditsOfTheSample) {
     for (const std::string& line : lines) bytes += line + "\r\n";
     const Sheet sheet = ReadCsv(bytes);
     const Placement placement = PlaceLines(sheet);
-    const bool refused = !UserIdCheck(sheet, placement).done();
+    const bool refused = !UserIdCheck(sheet).done();
     const bool check_clean = SheetFindings(sheet).empty();
     clean += check_clean;
     if (refused) {
@@ -169,7 +169,7 @@ TEST(CheckPromiseTest, GeneratedEditsOfTheSample) {
     ++imported;
     std::string db;
     CountingReport report;
-    ImportStations(sheet, placement, db, report);
+    ImportStations(sheet, db, report);
     for (int station = 0; station < kRecordCount; ++station) {
       const SheetLine& line = sheet.lines[placement.line_of[station]];
       const int port = PlaceNumber(line.fields[kPortColumn].text);
@@ -252,14 +252,14 @@ TEST(CheckPromiseTest, NoSheetTheToolWritesIsOneItMisreads) {
     ++clean;
     std::string db;
     SilentImportReport silent;
-    ImportStations(workbook, PlaceLines(workbook), db, silent);
+    ImportStations(workbook, db, silent);
     std::ostringstream marks;
     std::string csv;
     ExportStations(db, csv, marks);
     const Sheet sheet = ReadCsv(csv);
     const std::vector<Finding> findings = SheetFindings(sheet);
     std::string again;
-    ImportStations(sheet, PlaceLines(sheet), again, silent);
+    ImportStations(sheet, again, silent);
     if (!findings.empty() || again != db) {
       ++exceptions;
       ADD_FAILURE() << "edit " << n << ": "

@@ -241,7 +241,7 @@ TEST(WorkbookTest, ReadsWhatSpreadsheetProgramsSave) {
             Field(2, kUserIdColumn + 1));
   ASSERT_EQ(sheet.notes.size(), 1u);
   EXPECT_EQ(sheet.notes[0].kind, "formula");
-  EXPECT_EQ(FieldName(sheet, sheet.notes[0].line, sheet.notes[0].column, ""),
+  EXPECT_EQ(FieldName(sheet, sheet.notes[0].line, sheet.notes[0].column),
             "OnLine (H2)");
   // The note names the value that W reads.
   EXPECT_EQ(sheet.notes[0].text.substr(sheet.notes[0].text.rfind(", ")),
@@ -288,7 +288,7 @@ TEST(WorkbookTest, CellsThatAreNotTextAreReadAsShownAndTold) {
   }
   std::vector<std::string> notes;
   for (const CellNote& note : sheet.notes) {
-    notes.push_back(FieldName(sheet, note.line, note.column, "") + " " +
+    notes.push_back(FieldName(sheet, note.line, note.column) + " " +
                     note.text.substr(0, note.text.find(';')));
   }
   EXPECT_EQ(notes, (std::vector<std::string>{
@@ -808,11 +808,10 @@ TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
       const bool check_clean = findings.empty();
       clean += check_clean;
       // W refuses a sheet of duplicates, and stores nothing then.
-      const Placement placement = PlaceLines(sheet);
-      const bool refused = !UserIdCheck(sheet, placement).done();
+      const bool refused = !UserIdCheck(sheet).done();
       std::string imported;
       SilentImportReport silent;
-      ImportStations(sheet, placement, imported, silent);
+      ImportStations(sheet, imported, silent);
       StationRecord record;
       std::memcpy(static_cast<void*>(&record),
                   imported.data() + size_t{kRecordSize} * line, kRecordSize);
