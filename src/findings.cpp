@@ -465,6 +465,9 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
   if (!placed) CheckPlaces(sheet, out);
   CheckOthers(sheet, import, out);
   std::vector<bool> told_line(kRecordCount, false);
+  // A line that W refuses for what its reader says is misread as a whole:
+  // nothing more is said of its fields.
+  std::vector<bool> refused_line(kRecordCount, false);
   // The notes that name what W stores of their field, by their finding.
   std::vector<std::pair<size_t, const CellNote*>> stored_notes;
   for (const CellNote& note : sheet.notes) {
@@ -477,6 +480,9 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
     if (note.column < 0 && note.line >= 0) {
       told_line[static_cast<size_t>(note.line)] = true;
     }
+    if (note.refuses && note.line >= 0) {
+      refused_line[static_cast<size_t>(note.line)] = true;
+    }
   }
   // The fields that take a default, a bit per field, by station.
   std::vector<unsigned> defaulted(kRecordCount, 0);
@@ -488,13 +494,12 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
     const int k = import.placement.line_of[station];
     const SheetLine& line = sheet.lines[k];
     // A missing line is told once, as a short sheet, not field by field.
-    if (line.present) {
-      CheckField(sheet, k, told_line[k], defaulted[station], out);
-    }
+    const bool told = line.present && !refused_line[k];
+    if (told) CheckField(sheet, k, told_line[k], defaulted[station], out);
     for (; next_default < import.defaulted.size() &&
            import.defaulted[next_default].index == station;
          ++next_default) {
-      if (!line.present) continue;
+      if (!told) continue;
       const DefaultedValue& d = import.defaulted[next_default];
       const int column = ColumnOf(d.field);
       out.Add(NumberOf(sheet, k), false, std::string(kColumns[column].name),

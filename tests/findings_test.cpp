@@ -11,6 +11,7 @@
 
 #include "csvreader.h"
 #include "fixtures.h"
+#include "import.h"
 
 namespace {
 
@@ -160,6 +161,101 @@ TEST(SheetFindingsTest, EachFindingAlone) {
   for (const Case& c : cases) {
     EXPECT_EQ(FindingsOf(c.sheet), c.findings) << c.name;
   }
+}
+
+// What CSV and the programs that save it make of fields: each told once,
+// in what it is, and refused where W would misread the line.
+TEST(SheetFindingsTest, WhatCsvMadeOfAFieldIsToldAsWhatItIs) {
+  const std::string v = ValidSheet();
+  const std::string w = "STATIONS.csv:";
+  std::string padded;
+  for (const std::string& line : SplitLines(v)) padded += line + ",\r\n";
+  // Line 7 with its Label1 split in two at a space, as a program does that
+  // took the space for a separator, among lines one empty field longer.
+  std::string line7 = SplitLines(v)[6];
+  size_t label1 = 0;
+  for (int comma = 0; comma < 3; ++comma) label1 = line7.find(',', label1) + 1;
+  line7[line7.find(' ', label1)] = ',';
+  const std::string split = ReplaceLines(padded, {{7, line7 + "\r\n"}});
+  size_t letters = 0;
+  for (int comma = 0; comma < 11; ++comma)
+    letters = line7.find(',', letters) + 1;
+  struct Case {
+    const char* name;
+    std::string sheet;
+    std::string findings;
+  };
+  const Case cases[] = {
+      {"a field in quotes that holds a comma",
+       EditLine(v, 7, {{4, "\"ICU, BAY 2\""}}),
+       w + "7: error: Label1 \"\\\"ICU, BAY 2\\\"\" is in double quotes and "
+           "holds a comma, which W would read as the end of the field, and "
+           "every field after it one column late: take the comma out, or "
+           "keep this installation in STATIONS.xlsx\n"},
+      {"a label that begins with a quote mark",
+       EditLine(v, 7, {{4, "\"A\" WING"}}), ""},
+      {"U+FFFD, where a program lost a character",
+       EditLine(v, 3, {{4, "M\xEF\xBF\xBDLLER"}}),
+       w + "3: warning: Label1 \"M\\xEF\\xBF\\xBDLLER\" holds U+FFFD, the mark "
+           "of a character lost when the sheet was opened in another "
+           "character set than it was saved in: open the export of R again "
+           "as \"Western Europe (Windows-1252/Latin-1)\" and make the edits "
+           "again, or use the workbook STATIONS.xlsx\n"},
+      {"a character the table has no byte for, in UTF-8",
+       EditLine(v, 3, {{5, "\xE2\x82\xAC 5"}}),
+       w + "3: warning: Label2 \"\\xE2\\x82\\xAC 5\" holds the character "
+           "U+20AC in UTF-8, which W stores as its 3 bytes; the station "
+           "table's character set (ISO-8859-1) has no U+20AC: take it out, "
+           "or use the workbook STATIONS.xlsx\n"},
+      {"a surrogate is no UTF-8", EditLine(v, 3, {{5, "\xED\xA0\x80"}}), ""},
+      {"UTF-8 after a byte order mark is read as UTF-8",
+       "\xEF\xBB\xBF" + EditLine(v, 3, {{4, "M\xC3\x9CLLER"}}), ""},
+      {"a character without a byte, after a byte order mark",
+       "\xEF\xBB\xBF" + EditLine(v, 3, {{5, "\xE2\x82\xAC 5"}}),
+       w + "3: warning: Label2 holds the character U+20AC, which the station "
+           "table cannot hold; W stores '?' in its place\n"},
+      {"every line one empty field longer", padded,
+       w + "1: warning: 512 lines end in empty fields after the 12th, as a "
+           "spreadsheet program saves a sheet in which a line had more; W "
+           "passes over them\n"},
+      {"a UserId that takes its default is told once",
+       EditLine(v, 7, {{3, "1E+030"}}),
+       w + "7: warning: UserId \"1E+030\" is replaced by the default 8106\n"},
+      {"text typed after a label's NUL bytes",
+       EditLine(v, 7, {{4, std::string("ABCD") + std::string(12, '\0') + "E"}}),
+       w + "7: warning: Label1 \"ABCD\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+           "\\x00\\x00\\x00\\x00E\" holds text after the NUL bytes that fill "
+           "it to 16; W keeps \"ABCD\"\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindingsOf(c.sheet), c.findings) << c.name;
+  }
+  // The one line of a field more is named, among lines that are only one
+  // empty field longer; what W makes of its fields follows.
+  const std::string told =
+      w +
+      "1: warning: 511 lines end in empty fields after the 12th, as a "
+      "spreadsheet program saves a sheet in which a line had more; W "
+      "passes over them\n" +
+      w +
+      "7: warning: the line has 13 fields where a station has 12 (a "
+      "label split in two?): W reads each field after the split as the "
+      "next column's, and the rest of the line as letters: " +
+      Quoted(line7.substr(letters)) + "\n";
+  EXPECT_EQ(FindingsOf(split).substr(0, told.size()), told);
+  // What W stores of a sheet in UTF-8: each character as its byte.
+  const Sheet utf8 =
+      ReadCsv("\xEF\xBB\xBF" +
+              EditLine(v, 3, {{4, "M\xC3\x9CLLER"}, {5, "\xE2\x82\xAC 5"}}));
+  const std::string db = ImportSheet(utf8).db;
+  EXPECT_EQ(db.substr(2 * kRecordSize + 10, 17),
+            std::string("M\xDCLLER") + std::string(11, '\0'));
+  EXPECT_EQ(db.substr(2 * kRecordSize + 27, 4), "? 5" + std::string(1, '\0'));
+  // Bytes that are no UTF-8 after a byte order mark are stored as they are.
+  const Sheet bytes =
+      ReadCsv("\xEF\xBB\xBF" + EditLine(v, 3, {{4, "M\xDCLLER"}}));
+  EXPECT_EQ(ImportSheet(bytes).db.substr(2 * kRecordSize + 10, 6),
+            std::string("M\xDCLLER"));
 }
 
 // A file of another kind, or a sheet W would misread as a whole, is one
