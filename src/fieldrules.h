@@ -50,6 +50,12 @@ class ImportReport {
                          std::string_view replacement) = 0;
   // Record `index` has been converted, after any Defaulted() of it.
   virtual void RecordDone(int index) = 0;
+  // Records `first` to `first + count - 1` have been converted, none with
+  // a Defaulted(): RecordDone() of each, unless the report has a quicker
+  // way.
+  virtual void RecordsDone(int first, int count) {
+    for (int index = first; index < first + count; ++index) RecordDone(index);
+  }
 };
 
 // Tells nothing: for callers that want only the records.
@@ -62,8 +68,12 @@ class SilentImportReport : public ImportReport {
 
 // The record that line `index` of the sheet becomes: bytes 0 to 3 and 5 to
 // 53 from the line, the rest from the default record. Each bad field takes
-// its default and is told to `report`, in column order.
+// its default and is told to `report`, in column order. `*as_typed`, where
+// given, tells whether W reads each field from UserId on as typed, whole:
+// none is longer than what W keeps of it, holds a NUL byte, is a token
+// only up to a NUL, or holds letters other than A to P (where false, there
+// may be more to say of the line than its defaults).
 StationRecord ImportRecord(const SheetLine& line, int index,
-                           ImportReport& report);
+                           ImportReport& report, bool* as_typed = nullptr);
 
 #endif  // STATIONEDIT_FIELDRULES_H_

@@ -495,7 +495,14 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
     const SheetLine& line = sheet.lines[k];
     // A missing line is told once, as a short sheet, not field by field.
     const bool told = line.present && !refused_line[k];
-    if (told) CheckField(sheet, k, told_line[k], defaulted[station], out);
+    // A line that W reads as typed has nothing to say of its fields but
+    // where a label holds what the CSV sheet cannot carry.
+    if (told &&
+        (!import.as_typed[station] ||
+         !WhatCsvCannotCarry(line.fields[kLabel1Column].text).empty() ||
+         !WhatCsvCannotCarry(line.fields[kLabel2Column].text).empty())) {
+      CheckField(sheet, k, told_line[k], defaulted[station], out);
+    }
     for (; next_default < import.defaulted.size() &&
            import.defaulted[next_default].index == station;
          ++next_default) {
@@ -509,7 +516,8 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
     }
   }
   if (!stored_notes.empty()) NameStoredValues(sheet, import, stored_notes, out);
-  CheckDuplicates(sheet, import, out);
+  // Where W takes the sheet, it holds no duplicate.
+  if (!import.stop.done()) CheckDuplicates(sheet, import, out);
   CheckMoved(sheet, import, current, out);
   // A sheet whose lines are out of their places is told by them: a line
   // deleted or added moves all that follow it.

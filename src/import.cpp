@@ -72,16 +72,21 @@ Status RefusedForOthers(const Sheet& sheet, const std::vector<int>& differ) {
 Import ImportSheet(const Sheet& sheet) {
   Import out;
   out.placement = PlaceLines(sheet);
-  out.db.resize(kDatabaseSize);
+  out.db.reserve(kDatabaseSize);
   out.typed.resize(kRecordCount);
   out.written.resize(kRecordCount);
+  out.as_typed.resize(kRecordCount);
   DefaultsKept report(out.defaulted);
   for (int station = 0; station < kRecordCount; ++station) {
     const int k = out.placement.line_of[station];
     const SheetLine& line = sheet.lines[static_cast<size_t>(k)];
-    const StationRecord record = ImportRecord(line, station, report);
-    std::memcpy(out.db.data() + size_t{kRecordSize} * station, &record,
-                sizeof record);
+    bool as_typed = true;
+    const StationRecord record = ImportRecord(line, station, report, &as_typed);
+    for (const SheetField& field : line.fields) {
+      as_typed = as_typed && field.length == field.text.size();
+    }
+    out.as_typed[static_cast<size_t>(station)] = as_typed;
+    out.db.append(reinterpret_cast<const char*>(&record), sizeof record);
     out.typed[static_cast<size_t>(k)] = TypedKey(line);
     out.written[static_cast<size_t>(k)] = WrittenKey(record);
   }
@@ -104,14 +109,18 @@ Import ImportSheet(const Sheet& sheet) {
 }
 
 void TellRecords(const Import& import, ImportReport& report) {
-  size_t next = 0;
-  for (int index = 0; index < kRecordCount; ++index) {
-    for (; next < import.defaulted.size() &&
-           import.defaulted[next].index == index;
-         ++next) {
-      const DefaultedValue& d = import.defaulted[next];
+  const std::vector<DefaultedValue>& defaulted = import.defaulted;
+  int done = 0;  // The records told so far.
+  for (size_t i = 0; i < defaulted.size();) {
+    const int index = defaulted[i].index;
+    // The records before it took no default: all at once.
+    if (index > done) report.RecordsDone(done, index - done);
+    for (; i < defaulted.size() && defaulted[i].index == index; ++i) {
+      const DefaultedValue& d = defaulted[i];
       report.Defaulted(d.index, d.field, d.typed, d.replacement);
     }
     report.RecordDone(index);
+    done = index + 1;
   }
+  if (done < kRecordCount) report.RecordsDone(done, kRecordCount - done);
 }

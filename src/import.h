@@ -33,6 +33,10 @@ struct Import {
   std::string db;
   // Every field that takes a default, in record order, then column order.
   std::vector<DefaultedValue> defaulted;
+  // By station: whether W reads each field of its line as typed, whole
+  // (ImportRecord()'s `as_typed`, and no field cut at kMaxFieldLength), so
+  // that there is nothing to say of its fields but their defaults.
+  std::vector<bool> as_typed;
   // The keys of the duplicate check, by line: as typed, and as W stores
   // them.
   std::vector<StationKey> typed, written;

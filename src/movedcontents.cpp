@@ -3,6 +3,8 @@
 #include "movedcontents.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -147,6 +149,16 @@ std::vector<MovedColumns> FindMovedColumns(const Sheet& sheet,
   if (import.placement.refused_line >= 0 || current.size() != kDatabaseSize) {
     return {};
   }
+  // A sort moves more stations than any edit: where fewer change at all,
+  // nothing more is looked at.
+  constexpr size_t kFirst = offsetof(StationRecord, UserId);
+  constexpr size_t kSize = offsetof(StationRecord, LetterMask) + 2 - kFirst;
+  int changed = 0;
+  for (size_t at = kFirst; at < kDatabaseSize; at += kRecordSize) {
+    changed +=
+        std::memcmp(import.db.data() + at, current.data() + at, kSize) != 0;
+  }
+  if (changed < kMovedRowsOfASort) return {};
   std::vector<MovedColumns> groups;
   std::vector<Sources> sources;  // Of each group, narrowed by its columns.
   for (int column : kTellingColumns) {

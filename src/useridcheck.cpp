@@ -22,7 +22,11 @@ std::string KeyLine(const StationKey& key) {
 StationKey TypedKey(const SheetLine& line) {
   StationKey key = {};
   const std::string_view id = line.fields[kUserIdColumn].text;
-  id.copy(key.user_id, kUserIdSize);  // An empty field has no data at all.
+  // An empty field may have no data at all.
+  if (!id.empty()) {
+    std::memcpy(key.user_id, id.data(),
+                std::min<size_t>(id.size(), kUserIdSize));
+  }
   const std::string_view bed1 = line.fields[kBed1Column].text;
   const std::string_view bed2 = line.fields[kBed2Column].text;
   key.bed1 = bed1.empty() ? '\0' : bed1[0];

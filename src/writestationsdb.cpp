@@ -27,6 +27,11 @@ void ConsoleImportReport::Defaulted(int index, DefaultedField field,
 
 void ConsoleImportReport::RecordDone(int) { console_ << '.'; }
 
+void ConsoleImportReport::RecordsDone(int, int count) {
+  const std::string marks(static_cast<size_t>(count), '.');
+  console_.write(marks.data(), count);
+}
+
 Status ImportFiles(std::ostream& console, const std::string& sheet_file,
                    const ShownImport* shown) {
   FileReplacer db_file(kDatabaseFile);

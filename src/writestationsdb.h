@@ -21,6 +21,7 @@ class ConsoleImportReport : public ImportReport {
   void Defaulted(int index, DefaultedField field, std::string_view typed,
                  std::string_view replacement) override;
   void RecordDone(int index) override;
+  void RecordsDone(int first, int count) override;
 
  private:
   std::ostream& console_;
