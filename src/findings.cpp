@@ -658,7 +658,9 @@ std::vector<std::string> FindingKindLines(
       it->second += count;
     }
   }
-  for (const auto& [kind, count] : counts) {
+  for (const auto& counted : counts) {
+    const std::string& kind = counted.first;
+    const int count = counted.second;
     const auto text =
         std::find_if(std::begin(kKindTexts), std::end(kKindTexts),
                      [&](const KindText& t) { return t.kind == kind; });
