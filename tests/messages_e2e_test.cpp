@@ -98,4 +98,31 @@ TEST(MessagesTest, ExportToCsvNamesWhatTheCsvCannotCarry) {
       << run.out;
 }
 
+// A damaged database of many such labels: twenty are named, with the
+// bytes of each (a NUL before its comma included), and a count covers the
+// rest.
+TEST(MessagesTest, ExportToCsvNamesTwentyLabelsItCannotCarry) {
+  std::string db = ValidDatabase();
+  const std::string label("AB\0,CD", 6);
+  for (int station = 0; station < 30; ++station) {
+    db.replace(size_t{kRecordSize} * station + 27, kLabelSize,
+               label + std::string(kLabelSize - label.size(), '\0'));
+  }
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", db);
+  const ToolRun run = RunToolWithArguments(dir, "", {"export"});
+  std::string told;
+  for (int station = 0; station < 20; ++station) {
+    told += "WARNING port 1, position " + std::to_string(station) +
+            ": Label2 \"AB\\x00,CD\" holds a comma, which STATIONS.csv "
+            "cannot carry, so W would read its line otherwise: export to "
+            "STATIONS.xlsx, which carries it\n";
+  }
+  told +=
+      "WARNING 10 more labels hold what STATIONS.csv cannot carry: export to "
+      "STATIONS.xlsx, which carries them\nWiping";
+  EXPECT_EQ(run.out.substr(0, told.size()), told);
+  EXPECT_EQ(run.exit_code, 0);
+}
+
 }  // namespace
