@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "text.h"
+#include "utf8.h"
 
 std::string ForTerminal(std::string_view text) {
   std::string shown;
@@ -14,27 +15,18 @@ std::string ForTerminal(std::string_view text) {
     shown += kHexDigits[byte >> 4];
     shown += kHexDigits[byte & 15];
   };
-  const auto at = [text](size_t i) {
-    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-  };
   for (size_t i = 0; i < text.size();) {
-    const unsigned char byte = at(i);
-    // A whole UTF-8 sequence stays, but for the C1 controls U+0080 to
-    // U+009F (C2 80 to C2 9F).
-    const size_t length = byte >= 0xF0 && byte <= 0xF4   ? 4
-                          : byte >= 0xE0 && byte <= 0xEF ? 3
-                          : byte >= 0xC2 && byte <= 0xDF ? 2
-                                                         : 1;
-    bool whole = length > 1;
-    for (size_t k = 1; k < length; ++k)
-      whole = whole && (at(i + k) & 0xC0) == 0x80;
-    if (whole && !(byte == 0xC2 && at(i + 1) <= 0x9F)) {
-      shown.append(text.substr(i, length));
-      i += length;
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    // A whole UTF-8 character stays, but for the C1 controls U+0080 to
+    // U+009F.
+    const Utf8Character c = DecodeUtf8(text.substr(i));
+    if (c.length > 1 && c.code > 0x9F) {
+      shown.append(text.substr(i, c.length));
+      i += c.length;
       continue;
     }
     if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F) ||
-        (whole && byte == 0xC2)) {
+        c.length > 1) {
       escape(byte);
     } else {
       shown += static_cast<char>(byte);

@@ -82,6 +82,10 @@ TEST(ForTerminalTest, ControlsAreEscapedAndTextStays) {
       {"CSI \x9b alone", "CSI \\x9B alone"},
       {"C1 as UTF-8 \xC2\x9B", "C1 as UTF-8 \\xC2\\x9B"},
       {"Station \xC3\x9C \xE5\x8C\x97", "Station \xC3\x9C \xE5\x8C\x97"},
+      // Bytes that are no UTF-8 (an overlong CSI, a surrogate) are bytes:
+      // those of the C1 controls are escaped.
+      {"overlong \xC0\x9B", "overlong \xC0\\x9B"},
+      {"surrogate \xED\xA0\x80", "surrogate \xED\xA0\\x80"},
   };
   for (const Case& c : cases) EXPECT_EQ(ForTerminal(c.text), c.shown) << c.text;
 }
