@@ -10,6 +10,7 @@
 
 #include "csvreader.h"
 #include "csvwriter.h"
+#include "import.h"
 #include "placement.h"
 #include "sheetfile.h"
 #include "useridcheck.h"
@@ -43,10 +44,10 @@ void BM_Import(benchmark::State& state) {
   for (auto _ : state) {
     std::ostringstream console;
     ConsoleImportReport report(console);
-    std::string db;
     const Sheet read = ReadCsv(sheet);
-    ImportStations(read, db, report);
-    benchmark::DoNotOptimize(db.data());
+    const Import import = ImportSheet(read);
+    TellRecords(import, report);
+    benchmark::DoNotOptimize(import.db.data());
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(sheet.size()));
@@ -57,7 +58,9 @@ void BM_DuplicateCheck(benchmark::State& state) {
   const std::string sheet = SampleFile("STATIONS.csv");
   for (auto _ : state) {
     const Sheet read = ReadCsv(sheet);
-    benchmark::DoNotOptimize(UserIdCheck(read));
+    const Import import = ImportSheet(read);
+    benchmark::DoNotOptimize(
+        UserIdCheck(read, import.placement, import.typed, import.written));
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(sheet.size()));
