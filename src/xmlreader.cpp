@@ -258,6 +258,10 @@ XmlReader::Event XmlReader::Fail(const char* where, Problem problem,
   return kError;
 }
 
+XmlReader::Event XmlReader::Refuse(Problem problem, std::string cause) {
+  return Fail(tag_, problem, std::move(cause));
+}
+
 XmlReader::Event XmlReader::Next() {
   if (close_) {
     // The element whose end was the last event is closed now.
@@ -394,6 +398,13 @@ bool XmlReader::ProcessingInstruction(const char*& p) {
       (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
     Fail(start, Problem::kMalformed,
          "an XML declaration that is not at the start of the document");
+    return false;
+  }
+  // Namespaces in XML keep a colon out of every name but an element's and
+  // an attribute's.
+  if (target.find(':') != std::string_view::npos) {
+    Fail(start, Problem::kMalformed,
+         "a processing instruction whose name holds a ':'");
     return false;
   }
   if (StartsWith(p, "?>")) {
@@ -809,6 +820,7 @@ XmlReader::Event XmlReader::StartTag() {
   open_.push_back(name);
   attribute_count_ = count;
   name_ = name;
+  tag_ = start;
   p_ = p;
   return kStartTag;
 }

@@ -15,6 +15,7 @@
 
 #include "fixtures.h"
 #include "tool_runner.h"
+#include "workbook.h"
 
 namespace {
 
@@ -262,11 +263,15 @@ TEST(WorkbookToolTest, ForeignOrHostileFilesStopWithTheirCause) {
   // 16 MiB of spaces as the worksheet: a zip of about 16 kB.
   const std::string bomb = ZipOf(
       {{"xl/workbook.xml",
-        "<workbook><sheets><sheet name=\"Stations\" r:id=\"rId1\"/></sheets>"
-        "</workbook>"},
+        std::string("<workbook xmlns=\"") + kSpreadsheetMlNamespace +
+            "\" xmlns:r=\"" + kRelationshipsNamespace +
+            "\"><sheets><sheet name=\"Stations\" r:id=\"rId1\"/></sheets>"
+            "</workbook>"},
        {"xl/_rels/workbook.xml.rels",
-        "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
-        "Target=\"s.xml\"/></Relationships>"},
+        std::string("<Relationships xmlns=\"") +
+            kPackageRelationshipsNamespace +
+            "\"><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+            "Target=\"s.xml\"/></Relationships>"},
        {"xl/s.xml", std::string(16 << 20, ' ')}});
   std::string many_texts;
   for (int i = 0; i < 400000; ++i) many_texts += "<si/>";

@@ -65,11 +65,11 @@ std::string PatchedExport(const std::string& name,
                           const std::function<void(std::string&)>& patch) {
   static const std::string exported = WorkbookOf(ValidDatabase());
   ZipReader zip;
-  EXPECT_TRUE(zip.Open(exported));
+  EXPECT_TRUE(zip.Open(exported).ok());
   std::vector<std::pair<std::string, std::string>> parts;
   for (const ZipPart& part : zip.parts()) {
     std::string bytes;
-    EXPECT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes));
+    EXPECT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes).ok());
     if (part.name == name) patch(bytes);
     parts.push_back({part.name, bytes});
   }
@@ -254,7 +254,9 @@ TEST(WorkbookTest, RowsAreFoundAmongCommentsAndQuotedBrackets) {
   std::string rows = ValidRowsXml();
   rows.insert(rows.find("<row r=\"3\""), "<!-- </row> --><?pi x?>\n  ");
   const std::string odd =
-      "<row r=\"600\" spans=\"1:12\" x14ac:dyDescent=\"a>b\"><c r=\"A600\">"
+      "<row r=\"600\" spans=\"1:12\" xmlns:x14ac=\"http://schemas.microsoft."
+      "com/office/spreadsheetml/2009/9/ac\" x14ac:dyDescent=\"a>b\"><c "
+      "r=\"A600\">"
       "<v>9</v></c><c r=\"C600\" t=\"inlineStr\"><is><t><![CDATA[</row>]]>"
       "</t></is></c></row><row r=\"601\"/>";
   const Sheet sheet = ReadWorkbook(WorkbookWith(rows + odd));
@@ -436,10 +438,10 @@ TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
   std::vector<std::pair<std::string, std::string>> twice;
   {
     ZipReader zip;
-    ASSERT_TRUE(zip.Open(exported));
+    ASSERT_TRUE(zip.Open(exported).ok());
     for (const ZipPart& p : zip.parts()) {
       std::string bytes;
-      ASSERT_TRUE(Extract(zip, p.name, kMaxPartSize, bytes));
+      ASSERT_TRUE(Extract(zip, p.name, kMaxPartSize, bytes).ok());
       twice.push_back({p.name, bytes});
     }
     twice.push_back({kWorksheetPart, "<worksheet/>"});
@@ -499,9 +501,9 @@ TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
       {"a workbook saved with a password",
        std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
            std::string(4096, '\0'),
-       "it is saved with a password, or in the old .xls format: open it in "
-       "the spreadsheet program and save it as an Excel workbook (.xlsx) "
-       "without a password"},
+       "it is an Excel workbook of the old format (.xls) or one saved with a "
+       "password: open it in the spreadsheet program and save it as an Excel "
+       "workbook (.xlsx) without a password"},
   };
   for (const Case& c : cases) {
     const Sheet sheet = ReadWorkbook(c.bytes);
@@ -764,11 +766,11 @@ TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
                                "\" s=\"1\" t=\"inlineStr\"><is>" +
                                Spelt(typed, way) + "</is></c>";
       ZipReader zip;
-      ASSERT_TRUE(zip.Open(exported));
+      ASSERT_TRUE(zip.Open(exported).ok());
       std::vector<std::pair<std::string, std::string>> parts;
       for (const ZipPart& part : zip.parts()) {
         std::string bytes;
-        ASSERT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes));
+        ASSERT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes).ok());
         if (part.name == kWorksheetPart) {
           const size_t start = bytes.find("<c r=\"" + reference + "\"");
           const size_t tag_end = bytes.find('>', start);
