@@ -153,24 +153,23 @@ void ExpectWithinBounds(const char* what, const std::string& file, int lines) {
 }
 
 TEST(ReadWorkbookCostTest, StylesOfManyFormatsAndManyCellFormats) {
-  // Formats of their own, each named by many cell formats, and a number in
-  // each station's UserId whose format is the last: every format looked
-  // up, as many times as a styles part can make it.
-  const int formats = 20000;
+  // Formats of their own in half the part, cell formats of no format of
+  // their own in the other half (each would be looked for among all the
+  // formats), and a number in each station's UserId whose format is the
+  // last, a date's.
   std::string styles = "<numFmts>";
-  for (int i = 0; i < formats; ++i) {
-    styles += "<numFmt numFmtId=\"" + std::to_string(164 + i) +
-              "\" formatCode=\"0.0\"/>";
+  for (int id = 164; styles.size() < kMaxPartSize / 2; ++id) {
+    styles +=
+        "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"0.0\"/>";
   }
-  styles += "</numFmts><cellXfs>";
-  int cell_formats = 0;
-  const size_t limit = kMaxPartSize - 4096;
-  while (styles.size() + 40 < limit) {
-    styles += "<xf numFmtId=\"" +
-              std::to_string(164 + (cell_formats++ * 7919) % formats) + "\"/>";
+  styles = Repeated(styles + "</numFmts><cellXfs>", "<xf/>",
+                    "<xf numFmtId=\"14\"/></cellXfs>", kMaxPartSize - 1024);
+  size_t cell_formats = 0;
+  for (size_t at = 0; (at = styles.find("<xf", at)) != std::string::npos;
+       ++at) {
+    ++cell_formats;
   }
-  styles += "<xf numFmtId=\"14\"/></cellXfs>";
-  const std::string last = std::to_string(cell_formats);
+  const std::string last = std::to_string(cell_formats - 1);
   ExpectWithinBounds("many formats, many cell formats",
                      Workbook(RowsWithUserId("<c r=\"C%\" s=\"" + last +
                                              "\"><v>45293</v></c>"),
