@@ -114,8 +114,10 @@ inline CellBytesRead CellReader::Put(const Cell& c, bool& told) {
         told = c.has_value;  // A shared text the file does not hold.
         return {};
       }
+      // One move of fixed size, as the room of each field and the bytes
+      // after each shared text allow.
       const SharedTexts::Text text = shared_[static_cast<size_t>(index)];
-      std::memcpy(end_, text.kept.data(), text.kept.size());
+      std::memcpy(end_, text.kept.data(), kMaxFieldLength);
       return {text.length, text.lost};
     }
     case CellType::kInline:

@@ -40,7 +40,8 @@ class StringItem {
 };
 
 // The shared texts, each converted once as it is read: its first
-// kMaxFieldLength bytes, its length and the first character it lost.
+// kMaxFieldLength bytes, its length and the first character it lost. The
+// kMaxFieldLength bytes from the start of any text may be read.
 class SharedTexts {
  public:
   struct Text {

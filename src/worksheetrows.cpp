@@ -216,9 +216,10 @@ WorkbookStatus RowsReader::BeginCell(PartXml& xml) {
   cell_.has_value = cell_.has_formula = cell_.has_inline = false;
   cell_.value_shown = cell_.inline_shown = false;
   cell_.value = {};
-  cell_.value_text.clear();
-  cell_.formula.clear();
-  cell_.inline_text.clear();
+  // Of another kind than the cell before, nearly always empty.
+  if (!cell_.value_text.empty()) cell_.value_text.clear();
+  if (!cell_.formula.empty()) cell_.formula.clear();
+  if (!cell_.inline_text.empty()) cell_.inline_text.clear();
   // Nearly every cell is <c ...><v>plain</v></c>, read in one step: the
   // same as its events give, at a third of their cost.
   std::string_view value;

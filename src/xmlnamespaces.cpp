@@ -26,13 +26,6 @@ bool BeginsName(std::string_view rest) {
            ((b(1) == 0x80 && b(2) == 0xBF) || (b(1) == 0x81 && b(2) == 0x80)));
 }
 
-inline bool HasColon(std::string_view name) {
-  for (const char c : name) {
-    if (c == ':') return true;
-  }
-  return false;
-}
-
 // Whether `name` is a namespace declaration's: xmlns or xmlns:prefix.
 inline bool Declares(std::string_view name) {
   return name[0] == 'x' && name.substr(0, kXmlns.size()) == kXmlns &&
@@ -87,18 +80,7 @@ void NamespaceReader::Unbind() {
 
 NamespaceReader::Event NamespaceReader::Start() {
   Open& open = open_[depth()];
-  open.mark = bindings_.size();
-  // Nearly always, no attribute has a prefix or declares one: then they
-  // are as XmlReader gives them.
-  plain_ = true;
-  for (size_t i = 0; i < xml_.attribute_count(); ++i) {
-    const std::string_view name = xml_.attribute_name(i);
-    if (name[0] == 'x' || HasColon(name)) {
-      plain_ = false;
-      if (!ResolveAttributes()) return XmlReader::kError;
-      break;
-    }
-  }
+  if (!ResolveAttributes()) return XmlReader::kError;
   const std::string_view element = xml_.name();
   if (HasColon(element)) {
     Name name;

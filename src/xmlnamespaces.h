@@ -50,7 +50,23 @@ class NamespaceReader {
       if (bindings_.size() > pop_to_) Unbind();
     }
     const Event event = xml_.Next();
-    if (event == XmlReader::kStartTag) return Start();
+    if (event == XmlReader::kStartTag) {
+      // Nearly always, neither the element nor an attribute has a prefix
+      // and none declares one: then the element is in the default namespace
+      // and its attributes are XmlReader's.
+      Open& open = open_[depth()];
+      open.mark = bindings_.size();
+      plain_ = !HasColon(xml_.name());
+      for (size_t i = 0; plain_ && i < xml_.attribute_count(); ++i) {
+        const std::string_view attribute = xml_.attribute_name(i);
+        plain_ = attribute[0] != 'x' && !HasColon(attribute);
+      }
+      if (!plain_) return Start();
+      open.binding = default_;
+      open.space = default_space_;
+      open.local = xml_.name();
+      return event;
+    }
     if (event == XmlReader::kEndTag) {
       pop_ = true;
       pop_to_ = open_[depth()].mark;
@@ -135,6 +151,13 @@ class NamespaceReader {
     size_t index;  // Of the attribute in XmlReader's order.
   };
 
+  static bool HasColon(std::string_view name) {
+    for (const char c : name) {
+      if (c == ':') return true;
+    }
+    return false;
+  }
+  // The start tag of an element whose names need their namespaces.
   Event Start();
   bool ResolveAttributes();
   void Unbind();
