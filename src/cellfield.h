@@ -14,7 +14,7 @@
 #include "sharedtexts.h"
 #include "sheet.h"
 #include "workbook.h"
-#include "workbookpackage.h"
+#include "workbookstatus.h"
 
 // The kind of the note on a value right of column L.
 inline constexpr std::string_view kExtraCells = "extra cells";

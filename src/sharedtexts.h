@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "partxml.h"
 #include "sheet.h"
-#include "workbookpackage.h"
 
 // Which texts inside a string item (<si> of the shared texts, <is> of a
 // cell) are its text: those of its <t> and of the <t> of each of its

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cellfield.h"
+#include "partxml.h"
 #include "sheet.h"
-#include "workbookpackage.h"
 
 // Rows read past this many are only counted: a sheet has 513.
 inline constexpr size_t kMaxRowsKept = 2 * kRecordCount;

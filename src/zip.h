@@ -21,18 +21,26 @@ inline constexpr uint32_t kEndOfDirectorySignature = 0x06054b50;
 inline constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
 inline constexpr uint32_t kDataDescriptorSignature = 0x08074b50;
 
+// The format's numbers, little-endian, at `at` of `bytes` (which must hold
+// them).
+inline uint16_t Le16(std::string_view bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                               static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+inline uint32_t Le32(std::string_view bytes, size_t at) {
+  return Le16(bytes, at) | static_cast<uint32_t>(Le16(bytes, at + 2)) << 16;
+}
+
 // Whether `bytes` start as a zip file does: with a part's local header.
 inline bool StartsAsZip(std::string_view bytes) {
-  return bytes.size() >= 4 &&
-         (static_cast<uint32_t>(static_cast<unsigned char>(bytes[0])) |
-          static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 |
-          static_cast<uint32_t>(static_cast<unsigned char>(bytes[2])) << 16 |
-          static_cast<uint32_t>(static_cast<unsigned char>(bytes[3])) << 24) ==
-             kLocalHeaderSignature;
+  return bytes.size() >= 4 && Le32(bytes, 0) == kLocalHeaderSignature;
 }
 inline constexpr size_t kLocalHeaderSize = 30;
 inline constexpr size_t kCentralHeaderSize = 46;
 inline constexpr size_t kEndOfDirectorySize = 22;
+// The fields of the end record, from its start.
+inline constexpr size_t kEndEntriesAt = 10, kEndDirectorySizeAt = 12,
+                        kEndDirectoryOffsetAt = 16, kEndCommentSizeAt = 20;
 inline constexpr uint16_t kStored = 0;
 inline constexpr uint16_t kDeflated = 8;
 inline constexpr uint16_t kEncryptedFlag = 0x0001;
@@ -113,6 +121,18 @@ struct ZipFault {
 
   bool ok() const { return problem == ZipProblem::kNone; }
 };
+
+// Where the end record of `archive` is, into `end`: in its last 22 bytes
+// and the 64 KiB a comment may take, the one place that parses as an end
+// record (the record and its comment within the file, and a directory
+// where it says, or the marks of zip64), whose comment reaches the end of
+// the file. Otherwise the fault: none, two (one in another's comment, say),
+// or bytes after it.
+ZipFault FindEndRecord(std::string_view archive, size_t& end);
+
+// Whether the end record at `at` has the marks of zip64, whose own records
+// say where the directory is.
+bool HasZip64Marks(std::string_view archive, size_t at);
 
 class ZipReader {
  public:

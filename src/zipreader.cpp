@@ -1,7 +1,7 @@
-// Reading the parts of a zip file, distrusting every number in it: first
-// the end record, found on its own (as miniz searches for it), then the
-// directory it describes, the local header of each part, and that every
-// byte of the archive has one reading; a part's bytes only when asked for.
+// Reading the parts of a zip file, distrusting every number in it: the
+// directory that the end record (zipendrecord.cpp) describes, the local
+// header of each part, and that every byte of the archive has one reading;
+// a part's bytes only when asked for.
 
 #include <zlib.h>
 
@@ -10,18 +10,10 @@
 #include <cstring>
 
 #include "crc32.h"
+#include "text.h"
 #include "zip.h"
 
 namespace {
-
-uint16_t Get16(std::string_view bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                               static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-uint32_t Get32(std::string_view bytes, size_t at) {
-  return Get16(bytes, at) | static_cast<uint32_t>(Get16(bytes, at + 2)) << 16;
-}
 
 ZipFault Fault(ZipProblem problem, std::string part = {},
                std::string other = {}) {
@@ -35,11 +27,7 @@ char Lower(char c) {
 // Whether two part names are the same whatever the case of their ASCII
 // letters, as a reader on a file system that ignores case finds them.
 bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
+  return SameIgnoringCase(a, b);
 }
 
 // A name as the readers that keep names as C strings see it: up to its
@@ -54,77 +42,6 @@ bool NameBefore(std::string_view a, std::string_view b) {
       [](char x, char y) { return Lower(x) < Lower(y); });
 }
 
-// The end record's fields.
-constexpr size_t kEntriesAt = 10, kDirectorySizeAt = 12,
-                 kDirectoryOffsetAt = 16, kCommentSizeAt = 20;
-constexpr size_t kMaxComment = 0xFFFF;
-
-bool HasZip64Marks(std::string_view archive, size_t at) {
-  return Get16(archive, at + kEntriesAt) == 0xFFFF ||
-         Get32(archive, at + kDirectorySizeAt) == 0xFFFFFFFF ||
-         Get32(archive, at + kDirectoryOffsetAt) == 0xFFFFFFFF;
-}
-
-// Whether the bytes at `at` parse as an end record, as a reader that
-// searches for the signature would take them: the record and its comment
-// within the file, and a directory where it says (one that begins with a
-// directory record, or none of no parts), or the marks of zip64, whose
-// own records say where it is.
-bool ParsesAsEndRecord(std::string_view archive, size_t at) {
-  if (Get32(archive, at) != kEndOfDirectorySignature ||
-      Get16(archive, at + kCommentSizeAt) >
-          archive.size() - at - kEndOfDirectorySize) {
-    return false;
-  }
-  if (HasZip64Marks(archive, at)) return true;
-  const size_t size = Get32(archive, at + kDirectorySizeAt);
-  const size_t offset = Get32(archive, at + kDirectoryOffsetAt);
-  if (offset > at || size > at - offset) return false;
-  if (size == 0) return Get16(archive, at + kEntriesAt) == 0;
-  return size >= kCentralHeaderSize &&
-         Get32(archive, offset) == kCentralHeaderSignature;
-}
-
-// Where the end record of `archive` is: in its last 22 bytes and the
-// 64 KiB a comment may take, the one place that parses as an end record,
-// whose comment reaches the end of the file. More than one would be as
-// many readings of the file.
-ZipFault FindEndRecord(std::string_view archive, size_t& end) {
-  if (archive.size() < kEndOfDirectorySize) {
-    return Fault(ZipProblem::kEndsTooSoon);
-  }
-  const size_t last = archive.size() - kEndOfDirectorySize;
-  const size_t lowest = last > kMaxComment ? last - kMaxComment : 0;
-  const char* const data = archive.data();
-  bool found = false;
-  for (const char* p = data + lowest;
-       (p = static_cast<const char*>(std::memchr(
-            p, 'P', static_cast<size_t>(data + last + 1 - p)))) != nullptr;
-       ++p) {
-    const size_t at = static_cast<size_t>(p - data);
-    if (!ParsesAsEndRecord(archive, at)) continue;
-    if (found) return Fault(ZipProblem::kTwoEndRecords);
-    found = true;
-    end = at;
-    if (at == last) break;
-  }
-  if (!found) {
-    // A record whose comment reaches the end, but whose directory is not
-    // where it says, is a directory elsewhere.
-    for (size_t at = last + 1; at-- > lowest;) {
-      if (Get32(archive, at) == kEndOfDirectorySignature &&
-          Get16(archive, at + kCommentSizeAt) == last - at) {
-        return Fault(ZipProblem::kDirectoryElsewhere);
-      }
-    }
-    return Fault(ZipProblem::kNoEndRecord);
-  }
-  if (Get16(archive, end + kCommentSizeAt) != last - end) {
-    return Fault(ZipProblem::kAfterEndRecord);
-  }
-  return {};
-}
-
 }  // namespace
 
 ZipFault ZipReader::Open(std::string_view archive) {
@@ -132,7 +49,7 @@ ZipFault ZipReader::Open(std::string_view archive) {
   parts_.clear();
   // An archive of no part starts with its end record.
   if (!StartsAsZip(archive) &&
-      !(archive.size() >= 4 && Get32(archive, 0) == kEndOfDirectorySignature)) {
+      !(archive.size() >= 4 && Le32(archive, 0) == kEndOfDirectorySignature)) {
     return Fault(ZipProblem::kNotZip);
   }
   size_t end = 0;
@@ -148,18 +65,18 @@ ZipFault ZipReader::Open(std::string_view archive) {
 
 ZipFault ZipReader::ReadDirectory(size_t end) {
   const std::string_view archive = archive_;
-  const uint16_t disk = Get16(archive, end + 4);
-  const uint16_t directory_disk = Get16(archive, end + 6);
-  const uint16_t entries_here = Get16(archive, end + 8);
-  const uint16_t entries = Get16(archive, end + kEntriesAt);
-  const size_t directory_offset = Get32(archive, end + kDirectoryOffsetAt);
+  const uint16_t disk = Le16(archive, end + 4);
+  const uint16_t directory_disk = Le16(archive, end + 6);
+  const uint16_t entries_here = Le16(archive, end + 8);
+  const uint16_t entries = Le16(archive, end + kEndEntriesAt);
+  const size_t directory_offset = Le32(archive, end + kEndDirectoryOffsetAt);
   const size_t directory_end =
-      directory_offset + Get32(archive, end + kDirectorySizeAt);
+      directory_offset + Le32(archive, end + kEndDirectorySizeAt);
   directory_begin_ = directory_offset;
   directory_end_ = directory_end;
   end_record_ = end;
   if (HasZip64Marks(archive, end) ||
-      (end >= 20 && Get32(archive, end - 20) == kZip64LocatorSignature)) {
+      (end >= 20 && Le32(archive, end - 20) == kZip64LocatorSignature)) {
     return Fault(ZipProblem::kZip64);
   }
   if (disk != 0 || directory_disk != 0 || entries_here != entries) {
@@ -173,20 +90,19 @@ ZipFault ZipReader::ReadDirectory(size_t end) {
   size_t at = directory_offset;
   for (uint16_t i = 0; i < entries; ++i) {
     if (directory_end - at < kCentralHeaderSize ||
-        Get32(archive, at) != kCentralHeaderSignature) {
+        Le32(archive, at) != kCentralHeaderSignature) {
       return Fault(ZipProblem::kDirectoryCutShort);
     }
     ZipPart part;
-    const uint16_t flags = Get16(archive, at + 8);
-    part.method = Get16(archive, at + 10);
-    part.crc = Get32(archive, at + 16);
-    part.packed_size = Get32(archive, at + 20);
-    part.size = Get32(archive, at + 24);
-    const size_t name_size = Get16(archive, at + 28);
+    const uint16_t flags = Le16(archive, at + 8);
+    part.method = Le16(archive, at + 10);
+    part.crc = Le32(archive, at + 16);
+    part.packed_size = Le32(archive, at + 20);
+    part.size = Le32(archive, at + 24);
+    const size_t name_size = Le16(archive, at + 28);
     const size_t record_size = kCentralHeaderSize + name_size +
-                               Get16(archive, at + 30) +
-                               Get16(archive, at + 32);
-    part.local_offset = Get32(archive, at + 42);
+                               Le16(archive, at + 30) + Le16(archive, at + 32);
+    part.local_offset = Le32(archive, at + 42);
     if (directory_end - at < record_size) {
       return Fault(ZipProblem::kDirectoryCutShort);
     }
@@ -211,20 +127,21 @@ ZipFault ZipReader::ReadDirectory(size_t end) {
 ZipFault ZipReader::CheckLocalHeader(ZipPart& part) const {
   const size_t at = part.local_offset;
   if (at > archive_.size() || archive_.size() - at < kLocalHeaderSize ||
-      Get32(archive_, at) != kLocalHeaderSignature) {
+      Le32(archive_, at) != kLocalHeaderSignature) {
     return Fault(ZipProblem::kHeaderMissing, part.name);
   }
-  const uint16_t flags = Get16(archive_, at + 6);
+  const uint16_t flags = Le16(archive_, at + 6);
   if (flags & (kEncryptedFlag | kStrongEncryptionFlag)) {
     return Fault(ZipProblem::kEncrypted);
   }
-  const size_t name_size = Get16(archive_, at + 26);
-  const size_t data = at + kLocalHeaderSize + name_size + Get16(archive_, at + 28);
+  const size_t name_size = Le16(archive_, at + 26);
+  const size_t data =
+      at + kLocalHeaderSize + name_size + Le16(archive_, at + 28);
   if (data > archive_.size() ||
       archive_.substr(at + kLocalHeaderSize, name_size) != part.name) {
     return Fault(ZipProblem::kHeaderName, part.name);
   }
-  if (Get16(archive_, at + 8) != part.method) {
+  if (Le16(archive_, at + 8) != part.method) {
     return Fault(ZipProblem::kHeaderMethod, part.name);
   }
   // The CRC and sizes, where the header has them; a header that leaves them
@@ -233,11 +150,11 @@ ZipFault ZipReader::CheckLocalHeader(ZipPart& part) const {
   const auto agrees = [later](uint32_t local, uint32_t central) {
     return local == central || (later && local == 0);
   };
-  if (!agrees(Get32(archive_, at + 14), part.crc)) {
+  if (!agrees(Le32(archive_, at + 14), part.crc)) {
     return Fault(ZipProblem::kHeaderCrc, part.name);
   }
-  if (!agrees(Get32(archive_, at + 18), part.packed_size) ||
-      !agrees(Get32(archive_, at + 22), part.size)) {
+  if (!agrees(Le32(archive_, at + 18), part.packed_size) ||
+      !agrees(Le32(archive_, at + 22), part.size)) {
     return Fault(ZipProblem::kHeaderSizes, part.name);
   }
   if (archive_.size() - data < part.packed_size) {
@@ -249,13 +166,13 @@ ZipFault ZipReader::CheckLocalHeader(ZipPart& part) const {
     // CRC, packed and unpacked size, after a signature or not.
     size_t record = part.end_offset;
     if (archive_.size() - record >= 16 &&
-        Get32(archive_, record) == kDataDescriptorSignature &&
-        Get32(archive_, record + 4) == part.crc) {
+        Le32(archive_, record) == kDataDescriptorSignature &&
+        Le32(archive_, record + 4) == part.crc) {
       record += 4;
     }
-    if (archive_.size() - record < 12 || Get32(archive_, record) != part.crc ||
-        Get32(archive_, record + 4) != part.packed_size ||
-        Get32(archive_, record + 8) != part.size) {
+    if (archive_.size() - record < 12 || Le32(archive_, record) != part.crc ||
+        Le32(archive_, record + 4) != part.packed_size ||
+        Le32(archive_, record + 8) != part.size) {
       return Fault(ZipProblem::kDescriptor, part.name);
     }
     part.end_offset = record + 12;
