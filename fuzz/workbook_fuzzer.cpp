@@ -40,21 +40,27 @@ std::string Imported(const Sheet& sheet) {
 std::string Wrapped(std::string_view xml, bool shared) {
   const std::string rel =
       "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string ns =
+      std::string(" xmlns=\"") + kSpreadsheetMlNamespace + "\"";
   const std::string sheet =
-      shared ? "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c>"
-               "</row><row><c><v>1</v></c><c><v>0</v></c><c t=\"s\"><v>1</v>"
-               "</c><c t=\"s\"><v>2</v></c></row></sheetData></worksheet>"
+      shared ? "<worksheet" + ns +
+                   "><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>"
+                   "<row><c><v>1</v></c><c><v>0</v></c><c t=\"s\"><v>1</v>"
+                   "</c><c t=\"s\"><v>2</v></c></row></sheetData></worksheet>"
              : std::string(xml);
   ZipWriter zip;
   zip.Add("xl/workbook.xml",
-          "<workbook><sheets><sheet name=\"Stations\" r:id=\"a\"/></sheets>"
-          "</workbook>");
+          "<workbook" + ns + " xmlns:r=\"" + kRelationshipsNamespace +
+              "\"><sheets><sheet name=\"Stations\" r:id=\"a\"/></sheets>"
+              "</workbook>");
   zip.Add("xl/_rels/workbook.xml.rels",
-          "<Relationships><Relationship Id=\"a\" Type=\"" + rel +
+          std::string("<Relationships xmlns=\"") +
+              kPackageRelationshipsNamespace +
+              "\"><Relationship Id=\"a\" Type=\"" + rel +
               "worksheet\" Target=\"s.xml\"/><Relationship Id=\"b\" Type=\"" +
               rel + "sharedStrings\" Target=\"t.xml\"/></Relationships>");
   zip.Add("xl/s.xml", sheet);
-  zip.Add("xl/t.xml", shared ? std::string(xml) : "<sst/>");
+  zip.Add("xl/t.xml", shared ? std::string(xml) : "<sst" + ns + "/>");
   return zip.Finish();
 }
 

@@ -1,11 +1,13 @@
-// Any bytes as an XML document, read by XmlReader and by expat, a parser
-// of its own lineage: both take it or both refuse it, and where they take
-// it they read the same elements, attributes and texts. Allowed to differ,
-// as documented in xmlreader.h: a DOCTYPE, another encoding than UTF-8,
-// and past the limits of depth and attributes, which XmlReader refuses;
-// names of characters beyond ASCII, where XmlReader takes XML 1.0's fifth
-// edition and expat an older table; the version of an XML declaration,
-// which expat does not check.
+// Any bytes as an XML document, read by NamespaceReader (XmlReader's tokens
+// with namespaces) and by expat in its namespace mode, a parser of its own
+// lineage: both take it or both refuse it, and where they take it they read
+// the same elements, attributes and texts, each name as its namespace URI
+// and local name. Allowed to differ, as documented in xmlreader.h and
+// xmlnamespaces.h: a DOCTYPE, another encoding than UTF-8, and past the
+// limits of depth, attributes and namespace declarations, which the reader
+// refuses; names of characters beyond ASCII, where XmlReader takes XML
+// 1.0's fifth edition and expat an older table; the version of an XML
+// declaration, which expat does not check.
 //
 // And the same bytes as the text of cell D2 of a workbook's worksheet: the
 // workbook reader refuses the workbook when expat finds the worksheet not
@@ -23,12 +25,22 @@
 #include "readworkbook.h"
 #include "sheet.h"
 #include "workbook.h"
-#include "xmlreader.h"
+#include "xmlnamespaces.h"
 #include "zip.h"
 
 namespace {
 
 const char kBadDeclaration[] = "an XML declaration that is not well-formed";
+
+// What separates a name's namespace URI from its local name in expat's
+// names: a character no URI holds, as XML allows none.
+constexpr char kSeparator = '\x01';
+
+// A name as expat gives it in its namespace mode.
+std::string Expanded(std::string_view uri, std::string_view local) {
+  return uri.empty() ? std::string(local)
+                     : std::string(uri) + kSeparator + std::string(local);
+}
 
 void Check(bool holds) {
   if (!holds) std::abort();
@@ -84,7 +96,7 @@ void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*,
 
 // Whether expat takes `document`, and what it read.
 bool Expat(const std::string& document, Transcript& t) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_Parser parser = XML_ParserCreateNS(nullptr, kSeparator);
   t.parser = parser;
   XML_SetUserData(parser, &t);
   XML_SetElementHandler(parser, OnStart, OnEnd);
@@ -98,20 +110,22 @@ bool Expat(const std::string& document, Transcript& t) {
   return good && !t.doctype;
 }
 
-// Whether XmlReader takes `document`, and what it read.
+// Whether NamespaceReader takes `document`, and what it read.
 XmlReader::Problem Ours(const std::string& document, Transcript& t,
                         std::string& cause) {
-  XmlReader reader(document);
+  NamespaceReader reader(document, {});
   for (;;) {
     switch (reader.Next()) {
       case XmlReader::kStartTag:
-        t.Start(reader.name());
+        t.Start(Expanded(reader.uri(), reader.local()));
         for (size_t i = 0; i < reader.attribute_count(); ++i) {
-          t.Attribute(reader.attribute_name(i), reader.attribute_value(i));
+          t.Attribute(
+              Expanded(reader.attribute_uri(i), reader.attribute_local(i)),
+              reader.attribute_value(i));
         }
         break;
       case XmlReader::kEndTag:
-        t.End(reader.name());
+        t.End(Expanded(reader.uri(), reader.local()));
         break;
       case XmlReader::kText:
         Check(!reader.text().empty());
@@ -186,10 +200,19 @@ struct CellText {
   XML_Parser parser = nullptr;
 };
 
+// The local name of an element of the workbook's namespace, "" of any
+// other.
+std::string LocalOf(const XML_Char* name) {
+  const std::string ours = std::string(kSpreadsheetMlNamespace) + kSeparator;
+  const std::string expanded = name;
+  return expanded.substr(0, ours.size()) == ours ? expanded.substr(ours.size())
+                                                 : std::string();
+}
+
 void XMLCALL OnCellStart(void* data, const XML_Char* name,
                          const XML_Char** attributes) {
   auto* c = static_cast<CellText*>(data);
-  const std::string element = name;
+  const std::string element = LocalOf(name);
   const size_t depth = c->open.size();
   if (element == "row") ++c->rows;
   if (element == "c") ++c->cells;
@@ -233,7 +256,7 @@ void XMLCALL OnCellDoctype(void* data, const XML_Char*, const XML_Char*,
 }
 
 bool ExpatCell(const std::string& document, CellText& c) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_Parser parser = XML_ParserCreateNS(nullptr, kSeparator);
   c.parser = parser;
   XML_SetUserData(parser, &c);
   XML_SetElementHandler(parser, OnCellStart, OnCellEnd);
@@ -252,10 +275,14 @@ std::string WorkbookOf(const std::string& worksheet) {
       "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   ZipWriter zip;
   zip.Add("xl/workbook.xml",
-          "<workbook><sheets><sheet name=\"Stations\" r:id=\"a\"/></sheets>"
-          "</workbook>");
+          std::string("<workbook xmlns=\"") + kSpreadsheetMlNamespace +
+              "\" xmlns:r=\"" + kRelationshipsNamespace +
+              "\"><sheets><sheet name=\"Stations\" r:id=\"a\"/></sheets>"
+              "</workbook>");
   zip.Add("xl/_rels/workbook.xml.rels",
-          "<Relationships><Relationship Id=\"a\" Type=\"" + rel +
+          std::string("<Relationships xmlns=\"") +
+              kPackageRelationshipsNamespace +
+              "\"><Relationship Id=\"a\" Type=\"" + rel +
               "worksheet\" Target=\"s.xml\"/></Relationships>");
   zip.Add("xl/s.xml", worksheet);
   return zip.Finish();
@@ -269,7 +296,8 @@ void CheckCell(std::string_view input) {
               std::string(kColumns[column].name) + "</t></is></c>";
   }
   const std::string worksheet =
-      "<worksheet><sheetData><row r=\"1\">" + header +
+      std::string("<worksheet xmlns=\"") + kSpreadsheetMlNamespace +
+      "\"><sheetData><row r=\"1\">" + header +
       "</row><row r=\"2\"><c r=\"D2\" t=\"inlineStr\"><is><t>" +
       std::string(input) + "</t></is></c></row></sheetData></worksheet>";
   CellText expat;

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "filekind.h"
 #include "utf8.h"
-#include "zip.h"
 
 SheetStream::SheetStream(ByteSource& source)
     : source_(source),
@@ -149,37 +149,24 @@ std::string OtherKind(std::string_view start, std::string_view whole,
                       std::string_view file_name) {
   const std::string as_csv =
       "save it as \"CSV (Comma delimited)\" in the spreadsheet program";
-  if (StartsAsZip(start)) {
-    ZipReader zip;
-    if (zip.Open(whole) && zip.Has("xl/workbook.xml")) {
-      return "it is an Excel workbook, not CSV text: name it " +
-             Renamed(file_name, ".xlsx") + ", or " + as_csv;
-    }
-    if (zip.Open(whole) && zip.Has("mimetype")) {
-      return "it is an OpenDocument spreadsheet (.ods), not CSV text: " +
-             as_csv + ", or as an Excel workbook named " +
+  const FileKind kind = KindOfFile(start, whole);
+  const std::string it_is = "it is " + std::string(KindName(kind));
+  switch (kind) {
+    case FileKind::kExcelWorkbook:
+      return it_is + ", not CSV text: name it " + Renamed(file_name, ".xlsx") +
+             ", or " + as_csv;
+    case FileKind::kOpenDocument:
+    case FileKind::kOtherZip:
+      return it_is + ", not CSV text: " + as_csv +
+             ", or as an Excel workbook named " + Renamed(file_name, ".xlsx");
+    case FileKind::kOldExcel:
+      return it_is + ", not CSV text: " + as_csv +
+             ", or as an Excel workbook (.xlsx) without a password named " +
              Renamed(file_name, ".xlsx");
-    }
-    return "it is a zip file (a spreadsheet program's own format), not CSV "
-           "text: " +
-           as_csv + ", or as an Excel workbook named " +
-           Renamed(file_name, ".xlsx");
-  }
-  if (start.substr(0, 4) == std::string_view("\xD0\xCF\x11\xE0", 4)) {
-    return "it is an Excel workbook of the old format (.xls) or one saved "
-           "with a password, not CSV text: " +
-           as_csv + ", or as an Excel workbook (.xlsx) without a password "
-           "named " +
-           Renamed(file_name, ".xlsx");
-  }
-  const bool utf16 = start.substr(0, 2) == "\xFF\xFE" ||
-                     start.substr(0, 2) == "\xFE\xFF" ||
-                     (start.size() >= 4 && start[1] == '\0' &&
-                      start[3] == '\0' && start[0] != '\0');
-  if (utf16) {
-    return "it is UTF-16 text (\"Unicode text\"), not CSV text as W reads "
-           "it: " +
-           as_csv;
+    case FileKind::kUtf16Text:
+      return it_is + ", not CSV text as W reads it: " + as_csv;
+    case FileKind::kUnknown:
+      break;
   }
   return "";
 }

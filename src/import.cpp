@@ -39,11 +39,19 @@ Status RefusedByNote(const Sheet& sheet) {
   return Status::Done();
 }
 
-// How many stations `a` and `b` (kDatabaseSize bytes each) differ in.
-int StationsThatDiffer(std::string_view a, std::string_view b) {
+// How many of the stations that the other sheet `other` holds W would
+// make otherwise of it than `db` (kDatabaseSize bytes) holds; none of a
+// sheet that cannot be read as one, whose stations are not known.
+int StationsThatDiffer(std::string_view db, const Sheet& other) {
+  if (!other.refusal.empty()) return 0;
+  const Import theirs = ImportSheet(other);
   int differ = 0;
-  for (size_t at = 0; at < kDatabaseSize; at += kRecordSize) {
-    differ += std::memcmp(a.data() + at, b.data() + at, kRecordSize) != 0;
+  for (int station = 0; station < kRecordCount; ++station) {
+    const int k = theirs.placement.line_of[station];
+    if (!other.lines[static_cast<size_t>(k)].present) continue;
+    const size_t at = size_t{kRecordSize} * station;
+    differ +=
+        std::memcmp(db.data() + at, theirs.db.data() + at, kRecordSize) != 0;
   }
   return differ;
 }
@@ -90,9 +98,8 @@ Import ImportSheet(const Sheet& sheet) {
     out.typed[static_cast<size_t>(k)] = TypedKey(line);
     out.written[static_cast<size_t>(k)] = WrittenKey(record);
   }
-  for (const Sheet::OtherSheet& other : sheet.others) {
-    out.others_differ.push_back(
-        StationsThatDiffer(out.db, ImportSheet(*other.sheet).db));
+  for (const OtherSheet& other : sheet.others) {
+    out.others_differ.push_back(StationsThatDiffer(out.db, *other.sheet));
   }
   if (!sheet.refusal.empty()) {
     out.stop = NotASheet(sheet.file, sheet.refusal);

@@ -44,9 +44,10 @@ struct Import {
   // would misread, lines out of their places, a duplicate, another
   // worksheet of other stations); done when W may write `db`.
   Status stop = Status::Done();
-  // Of a workbook with other worksheets that hold stations: how many
-  // stations each gives otherwise than the sheet read (0 for a copy that
-  // was not edited), in the order of `Sheet::others`.
+  // Of a workbook with other worksheets that hold stations: how many of
+  // the stations each holds it gives otherwise than the sheet read (0 for
+  // a copy that was not edited, or one that cannot be read as a sheet), in
+  // the order of `Sheet::others`.
   std::vector<int> others_differ;
 };
 

@@ -152,6 +152,8 @@ struct PlaceNames {
   bool afresh_names_file = false;
 };
 
+struct OtherSheet;
+
 // The first kRecordCount lines of a sheet, which are all that the duplicate
 // check and the import look at, whatever the size of its file. The fields'
 // texts live in the sheet, so it is not copied.
@@ -177,13 +179,16 @@ struct Sheet {
   std::string refusal;
   int refusal_line = 0;
   std::vector<CellNote> notes;
-  // Other parts of the file that hold stations (a copied worksheet of a
-  // workbook), each read as a sheet of its own.
-  struct OtherSheet {
-    std::string name;
-    std::unique_ptr<Sheet> sheet;
-  };
+  // The file's other parts that hold stations, each read as this one is
+  // (a workbook's copies of the worksheet); none for a file of one.
   std::vector<OtherSheet> others;
+};
+
+// Another worksheet of a workbook that holds stations, by its name, as read
+// (`sheet->refusal` says why where it cannot be).
+struct OtherSheet {
+  std::string name;
+  std::unique_ptr<Sheet> sheet;
 };
 
 // The number a person sees of line `line` (from 0) of `sheet`; a line past

@@ -47,6 +47,21 @@ inline constexpr char kStylesPart[] = "xl/styles.xml";
 inline constexpr char kWorksheetPart[] = "xl/worksheets/sheet1.xml";
 inline constexpr char kSharedTextsPart[] = "xl/sharedStrings.xml";
 
+// The namespaces of the parts, as Excel saves them (transitional), and the
+// strict versions that a reader takes as the same.
+inline constexpr char kSpreadsheetMlNamespace[] =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr char kStrictSpreadsheetMlNamespace[] =
+    "http://purl.oclc.org/ooxml/spreadsheetml/main";
+inline constexpr char kRelationshipsNamespace[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr char kStrictRelationshipsNamespace[] =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships";
+inline constexpr char kPackageRelationshipsNamespace[] =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr char kContentTypesNamespace[] =
+    "http://schemas.openxmlformats.org/package/2006/content-types";
+
 // The cell formats of the export's styles part, by index.
 inline constexpr int kTextStyle = 1;    // Text (@), open for editing.
 inline constexpr int kNumberStyle = 2;  // A number, shaded and locked.

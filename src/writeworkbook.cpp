@@ -14,28 +14,28 @@ namespace {
 
 constexpr char kDeclaration[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
-constexpr char kMainNamespace[] =
-    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr char kRelationsNamespace[] =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string ContentTypes() {
-  return std::string(kDeclaration) +
-         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-         "content-types\">"
+  return std::string(kDeclaration) + "<Types xmlns=\"" +
+         kContentTypesNamespace +
+         "\">"
          "<Default Extension=\"rels\" ContentType=\"application/"
          "vnd.openxmlformats-package.relationships+xml\"/>"
          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-         "<Override PartName=\"/" + kWorkbookPart +
+         "<Override PartName=\"/" +
+         kWorkbookPart +
          "\" ContentType=\"application/vnd.openxmlformats-officedocument."
          "spreadsheetml.sheet.main+xml\"/>"
-         "<Override PartName=\"/" + kWorksheetPart +
+         "<Override PartName=\"/" +
+         kWorksheetPart +
          "\" ContentType=\"application/vnd.openxmlformats-officedocument."
          "spreadsheetml.worksheet+xml\"/>"
-         "<Override PartName=\"/" + kStylesPart +
+         "<Override PartName=\"/" +
+         kStylesPart +
          "\" ContentType=\"application/vnd.openxmlformats-officedocument."
          "spreadsheetml.styles+xml\"/>"
-         "<Override PartName=\"/" + kSharedTextsPart +
+         "<Override PartName=\"/" +
+         kSharedTextsPart +
          "\" ContentType=\"application/vnd.openxmlformats-officedocument."
          "spreadsheetml.sharedStrings+xml\"/>"
          "</Types>";
@@ -44,20 +44,18 @@ std::string ContentTypes() {
 std::string Relationship(const char* id, const char* type,
                          std::string_view target) {
   return std::string("<Relationship Id=\"") + id + "\" Type=\"" +
-         kRelationsNamespace + "/" + type + "\" Target=\"" +
+         kRelationshipsNamespace + "/" + type + "\" Target=\"" +
          std::string(target) + "\"/>";
 }
 
 std::string Relationships(const std::string& inner) {
-  return std::string(kDeclaration) +
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
-         "2006/relationships\">" +
-         inner + "</Relationships>";
+  return std::string(kDeclaration) + "<Relationships xmlns=\"" +
+         kPackageRelationshipsNamespace + "\">" + inner + "</Relationships>";
 }
 
 std::string Workbook() {
-  return std::string(kDeclaration) + "<workbook xmlns=\"" + kMainNamespace +
-         "\" xmlns:r=\"" + kRelationsNamespace +
+  return std::string(kDeclaration) + "<workbook xmlns=\"" +
+         kSpreadsheetMlNamespace + "\" xmlns:r=\"" + kRelationshipsNamespace +
          "\"><bookViews><workbookView/></bookViews><sheets><sheet name=\"" +
          std::string(kWorkbookSheetName) +
          "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
@@ -66,7 +64,8 @@ std::string Workbook() {
 // Formats 0 (general), kTextStyle, kNumberStyle, kHeaderStyle.
 std::string Styles() {
   static_assert(kTextStyle == 1 && kNumberStyle == 2 && kHeaderStyle == 3);
-  return std::string(kDeclaration) + "<styleSheet xmlns=\"" + kMainNamespace +
+  return std::string(kDeclaration) + "<styleSheet xmlns=\"" +
+         kSpreadsheetMlNamespace +
          "\">"
          "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/>"
          "</font><font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font>"
@@ -165,8 +164,8 @@ std::string WorksheetStart() {
   // letters.
   constexpr int kWidths[kFieldsPerLine] = {7, 9, 9, 19, 19, 6, 6, 17, 11, 13, 17, 18};
   std::string xml = std::string(kDeclaration) + "<worksheet xmlns=\"" +
-                    kMainNamespace + "\" xmlns:r=\"" + kRelationsNamespace +
-                    "\">";
+                    kSpreadsheetMlNamespace + "\" xmlns:r=\"" +
+                    kRelationshipsNamespace + "\">";
   xml += "<dimension ref=\"A1:" +
          CellName(kFieldsPerLine - 1, kLastStationRow) +
          "\"/>";
@@ -310,9 +309,9 @@ std::string WorkbookWriter::Finish() {
   xml_.clear();
   zip_.End();
   zip_.Add(kSharedTextsPart,
-           std::string(kDeclaration) + "<sst xmlns=\"" + kMainNamespace +
-               "\" count=\"" + std::to_string(shared_uses_) +
-               "\" uniqueCount=\"" + std::to_string(shared_.size()) + "\">" +
-               shared_xml_ + "</sst>");
+           std::string(kDeclaration) + "<sst xmlns=\"" +
+               kSpreadsheetMlNamespace + "\" count=\"" +
+               std::to_string(shared_uses_) + "\" uniqueCount=\"" +
+               std::to_string(shared_.size()) + "\">" + shared_xml_ + "</sst>");
   return zip_.Finish();
 }

@@ -258,6 +258,10 @@ XmlReader::Event XmlReader::Fail(const char* where, Problem problem,
   return kError;
 }
 
+XmlReader::Event XmlReader::Refuse(Problem problem, std::string cause) {
+  return Fail(tag_, problem, std::move(cause));
+}
+
 XmlReader::Event XmlReader::Next() {
   if (close_) {
     // The element whose end was the last event is closed now.
@@ -396,6 +400,13 @@ bool XmlReader::ProcessingInstruction(const char*& p) {
          "an XML declaration that is not at the start of the document");
     return false;
   }
+  // Namespaces in XML keep a colon out of every name but an element's and
+  // an attribute's.
+  if (target.find(':') != std::string_view::npos) {
+    Fail(start, Problem::kMalformed,
+         "a processing instruction whose name holds a ':'");
+    return false;
+  }
   if (StartsWith(p, "?>")) {
     p += 2;
     return true;
@@ -522,26 +533,6 @@ XmlReader::Event XmlReader::Misc(bool before_root) {
                 before_root ? "text before the root element"
                             : "text after the root element");
   }
-}
-
-bool XmlReader::PlainElementText(std::string_view& text) {
-  if (state_ != State::kContent || close_) return false;
-  const char* p = p_;
-  while (kClasses.text[U(*p)]) ++p;
-  if (*p != '<' || p[1] != '/') return false;
-  const std::string_view open = open_.back();
-  const char* const name = p + 2;
-  if (static_cast<size_t>(end_ - name) <= open.size()) return false;
-  for (size_t i = 0; i < open.size(); ++i) {
-    if (name[i] != open[i]) return false;
-  }
-  if (name[open.size()] != '>') return false;
-  text = std::string_view(p_, static_cast<size_t>(p - p_));
-  p_ = name + open.size() + 1;
-  name_ = open;
-  attribute_count_ = 0;
-  close_ = true;
-  return true;
 }
 
 bool XmlReader::PlainChildText(std::string_view child,
@@ -809,6 +800,7 @@ XmlReader::Event XmlReader::StartTag() {
   open_.push_back(name);
   attribute_count_ = count;
   name_ = name;
+  tag_ = start;
   p_ = p;
   return kStartTag;
 }

@@ -8,9 +8,11 @@
 // XML defines and character references, CDATA sections (read as the text
 // they hold), comments and processing instructions (passed over, the text
 // around them kept), an XML declaration (of UTF-8). What it refuses: a
-// DOCTYPE (it alone could declare other entities), any other encoding, and
+// DOCTYPE (it alone could declare other entities), any other encoding,
 // elements nested or attributes given beyond what any spreadsheet program
-// writes.
+// writes, and a processing instruction whose name holds a colon (which
+// namespaces forbid). Names are as written, prefixes and all: what they
+// stand for is read by NamespaceReader (xmlnamespaces.h), the tokens' parser.
 
 #ifndef STATIONEDIT_XMLREADER_H_
 #define STATIONEDIT_XMLREADER_H_
@@ -74,19 +76,19 @@ class XmlReader {
   // left out, CR LF and a lone CR as LF. Valid until the next event.
   std::string_view text() const { return text_; }
 
-  // Right after a kStartTag: when the element holds plain text alone (no
-  // reference, markup, CR or character beyond ASCII, as nearly every value
-  // of a workbook), that text, and the element is over: its kEndTag is
-  // not given; the text is a view into the document, valid as long as it.
-  // Otherwise false, and nothing read: Next() reads it.
-  bool PlainElementText(std::string_view& text);
-
   // Right after a kStartTag: when the element holds nothing but one
   // element `child` (its name as written, without attributes) of plain
-  // text, as PlainElementText takes it, that text, and both elements are
-  // over: neither their ends nor the child's start are given. Otherwise
-  // false, and nothing read.
+  // text (no reference, markup, CR or character beyond ASCII, as nearly
+  // every value of a workbook), that text, and both elements are over:
+  // neither their ends nor the child's start are given; the text is a view
+  // into the document, valid as long as it. Otherwise false, and nothing
+  // read.
   bool PlainChildText(std::string_view child, std::string_view& text);
+
+  // Ends the reading at the last start tag, as not well-formed by a rule
+  // of a layer above this one (namespaces): kError from now on, with
+  // `problem` and `cause`, on the line of that tag.
+  Event Refuse(Problem problem, std::string cause);
 
   // Of kError: what is wrong, in a few words ("an end tag </row> where
   // </c> belongs"), and the line (from 1) where it was found.
@@ -137,7 +139,8 @@ class XmlReader {
   const char* const begin_;
   const char* const end_;
   const char* p_;  // What has not been read yet.
-  const char* at_;  // Where the event or the fault is.
+  const char* at_;             // Where the fault is.
+  const char* tag_ = nullptr;  // Where the last start tag begins.
 
   // The names of the open elements, innermost last.
   class OpenElements {

@@ -99,4 +99,49 @@ TEST(FileKindsTest, EachCommandSaysWhatTheFileIsAndWritesNothing) {
   }
 }
 
+// A workbook's name on another kind of file: each command says what the
+// file is, in the words the CSV sheet's check uses, and how to make it a
+// workbook.
+TEST(FileKindsTest, AWorkbookOfAnotherKindSaysWhatItIs) {
+  const std::string ods =
+      ZipOf({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+             {"content.xml", "<office:document-content/>"}});
+  const std::string xls = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+                          std::string(504, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"an OpenDocument spreadsheet", ods,
+       "it is an OpenDocument spreadsheet (.ods): open it in the spreadsheet "
+       "program and save it as an Excel workbook (.xlsx)"},
+      {"an old Excel file", xls,
+       "it is an Excel workbook of the old format (.xls) or one saved with a "
+       "password: open it in the spreadsheet program and save it as an Excel "
+       "workbook (.xlsx) without a password"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+    dir.Write("STATIONS.xlsx", c.bytes);
+    const ToolRun check = Command(dir, {"check", "STATIONS.xlsx"});
+    EXPECT_EQ(
+        check.out,
+        "STATIONS.xlsx: error: W cannot read it as a sheet of stations: " +
+            c.why + "\nSTATIONS.xlsx: 1 error, 0 warnings\n")
+        << c.name;
+    EXPECT_EQ(check.exit_code, 2) << c.name;
+    const ToolRun import = Command(dir, {"import", "STATIONS.xlsx"});
+    EXPECT_EQ(import.out,
+              "ERROR could not read STATIONS.xlsx file!\n"
+              "STATIONS.xlsx is no sheet of stations as W reads it: " +
+                  c.why + ".\nProgram exiting to allow user to correct.\n")
+        << c.name;
+    EXPECT_EQ(import.exit_code, 1) << c.name;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB")) << c.name;
+  }
+}
+
 }  // namespace

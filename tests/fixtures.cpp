@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "crc32.h"
 #include "csvwriter.h"
 #include "import.h"
 #include "placement.h"
@@ -189,6 +190,70 @@ std::string ZipOf(
   ZipWriter zip;
   for (const auto& [name, bytes] : parts) zip.Add(name, bytes);
   return zip.Finish();
+}
+
+namespace {
+
+std::string Le(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+uint32_t Le32(size_t value) { return static_cast<uint32_t>(value); }
+
+}  // namespace
+
+std::string LocalRecord(const RawPart& part) {
+  const uint32_t crc = Crc32(0, part.data);
+  const uint32_t size = Le32(part.data.size());
+  const uint32_t told = part.descriptor ? 0 : 1;
+  std::string out =
+      Le(kLocalHeaderSignature, 4) + Le(20, 2) +
+      Le(part.descriptor ? kDataDescriptorFlag : 0, 2) + Le(kStored, 2) +
+      Le(0, 4) + Le(crc * told, 4) + Le(size * told, 4) + Le(size * told, 4) +
+      Le(Le32(part.name.size()), 2) + Le(0, 2) + part.name + part.data;
+  if (part.descriptor) {
+    if (part.signature) out += Le(kDataDescriptorSignature, 4);
+    out += Le(crc, 4) + Le(size, 4) + Le(size, 4);
+  }
+  return out;
+}
+
+std::string DirectoryRecord(const RawPart& part, size_t offset) {
+  const uint32_t size = Le32(part.data.size());
+  return Le(kCentralHeaderSignature, 4) + Le(20, 2) + Le(20, 2) +
+         Le(part.descriptor ? kDataDescriptorFlag : 0, 2) + Le(kStored, 2) +
+         Le(0, 4) + Le(Crc32(0, part.data), 4) + Le(size, 4) + Le(size, 4) +
+         Le(Le32(part.name.size()), 2) + Le(0, 2) + Le(0, 2) + Le(0, 2) +
+         Le(0, 2) + Le(0, 4) + Le(Le32(offset), 4) + part.name;
+}
+
+std::string EndRecord(size_t count, size_t size, size_t offset,
+                      const std::string& comment) {
+  return Le(kEndOfDirectorySignature, 4) + Le(0, 4) + Le(Le32(count), 2) +
+         Le(Le32(count), 2) + Le(Le32(size), 4) + Le(Le32(offset), 4) +
+         Le(Le32(comment.size()), 2) + comment;
+}
+
+std::string RawZip(const std::string& body, const std::vector<RawPart>& parts,
+                   const std::vector<size_t>& offsets) {
+  std::string directory;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    directory += DirectoryRecord(parts[i], offsets[i]);
+  }
+  return body + directory +
+         EndRecord(parts.size(), directory.size(), body.size());
+}
+
+std::string RawZip(const std::vector<RawPart>& parts) {
+  std::string body;
+  std::vector<size_t> offsets;
+  for (const RawPart& part : parts) {
+    offsets.push_back(body.size());
+    body += LocalRecord(part);
+  }
+  return RawZip(body, parts, offsets);
 }
 
 std::string WorkbookOf(const WorkbookParts& book) {
@@ -381,10 +446,10 @@ Status UserIdCheck(const Sheet& sheet) {
   return UserIdCheck(sheet, import.placement, import.typed, import.written);
 }
 
-bool Extract(ZipReader& zip, std::string_view name, size_t max_size,
-             std::string& out) {
+ZipFault Extract(const ZipReader& zip, std::string_view name, size_t max_size,
+                 std::string& out) {
   UnpackedPart part;
-  const bool done = zip.Extract(name, max_size, part);
+  ZipFault fault = zip.Extract(name, max_size, part);
   out.assign(part.view());
-  return done;
+  return fault;
 }

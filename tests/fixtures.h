@@ -85,6 +85,27 @@ std::vector<std::string> SplitLines(const std::string& sheet);
 // A zip file of these parts (name, bytes), in this order.
 std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& parts);
 
+// A stored part laid out by hand, as other programs (or an attacker) lay
+// out theirs.
+struct RawPart {
+  std::string name, data;
+  bool descriptor = false;  // Sizes and CRC after the data, zeros before.
+  bool signature = true;    // That record with its signature.
+};
+// Its local header and data (and record after the data).
+std::string LocalRecord(const RawPart& part);
+// Its record in the central directory, its local header at `offset`.
+std::string DirectoryRecord(const RawPart& part, size_t offset);
+// An end record that counts `count` parts in a directory of `size` bytes
+// at `offset`, with `comment`.
+std::string EndRecord(size_t count, size_t size, size_t offset,
+                      const std::string& comment = "");
+// A zip of `body` whose directory lists `parts` at `offsets` of it.
+std::string RawZip(const std::string& body, const std::vector<RawPart>& parts,
+                   const std::vector<size_t>& offsets);
+// The parts one after another, as a zip file holds them.
+std::string RawZip(const std::vector<RawPart>& parts);
+
 // A workbook as a spreadsheet program might save it: its worksheets (each
 // a name and the inside of its <sheetData>, in the workbook's order, in a
 // part named after it), the inside of its shared-strings table and of its
@@ -143,7 +164,7 @@ void ExportWorkbook(std::string_view db, std::string& xlsx,
 void ImportStations(const Sheet& sheet, std::string& db, ImportReport& report);
 Status UserIdCheck(const Sheet& sheet);
 // ZipReader::Extract() of a part's bytes into a string.
-bool Extract(ZipReader& zip, std::string_view name, size_t max_size,
-             std::string& out);
+ZipFault Extract(const ZipReader& zip, std::string_view name, size_t max_size,
+                 std::string& out);
 
 #endif  // STATIONEDIT_TESTS_FIXTURES_H_

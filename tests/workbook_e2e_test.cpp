@@ -15,6 +15,7 @@
 
 #include "fixtures.h"
 #include "tool_runner.h"
+#include "workbook.h"
 
 namespace {
 
@@ -260,14 +261,18 @@ TEST(WorkbookToolTest, MissingOrCopiedRowStopsWithAWayBackToTheWorkbook) {
 
 TEST(WorkbookToolTest, ForeignOrHostileFilesStopWithTheirCause) {
   // 16 MiB of spaces as the worksheet: a zip of about 16 kB.
-  const std::string bomb = ZipOf(
-      {{"xl/workbook.xml",
-        "<workbook><sheets><sheet name=\"Stations\" r:id=\"rId1\"/></sheets>"
-        "</workbook>"},
-       {"xl/_rels/workbook.xml.rels",
-        "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
-        "Target=\"s.xml\"/></Relationships>"},
-       {"xl/s.xml", std::string(16 << 20, ' ')}});
+  const std::string bomb =
+      ZipOf({{"xl/workbook.xml",
+              std::string("<workbook xmlns=\"") + kSpreadsheetMlNamespace +
+                  "\" xmlns:r=\"" + kRelationshipsNamespace +
+                  "\"><sheets><sheet name=\"Stations\" r:id=\"rId1\"/></sheets>"
+                  "</workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              std::string("<Relationships xmlns=\"") +
+                  kPackageRelationshipsNamespace +
+                  "\"><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                  "Target=\"s.xml\"/></Relationships>"},
+             {"xl/s.xml", std::string(16 << 20, ' ')}});
   std::string many_texts;
   for (int i = 0; i < 400000; ++i) many_texts += "<si/>";
   struct Case {
@@ -505,8 +510,8 @@ std::string OneSheetWorkbook(const std::string& rows,
 }
 
 // Excel's "Move or Copy > Create a copy", the copy edited: every command
-// names the worksheet it reads and the copy it does not; a refusal names
-// the worksheet it read.
+// names the worksheet it reads and the copy it does not; W cannot tell
+// which was edited and refuses, and diff says which it compared.
 TEST(WorkbookToolTest, CopiedSheetIsNamedByEveryCommand) {
   std::vector<std::string> lines = SplitLines(ValidSheet());
   std::string edited = HeaderRowXml();
@@ -522,21 +527,35 @@ TEST(WorkbookToolTest, CopiedSheetIsNamedByEveryCommand) {
   const std::string reading =
       "reading the worksheet \"Stations\" of STATIONS.xlsx\n";
   const std::string copy =
-      "the workbook's sheet \"Stations (2)\" also holds stations, and W does "
-      "not read it: W reads \"Stations\"\n";
+      "STATIONS.xlsx: error: its sheet \"Stations (2)\" holds stations too, "
+      "1 of them otherwise than the worksheet \"Stations\", which W reads: "
+      "delete the sheet that was not edited, or copy its edits into the "
+      "other\n";
   ToolRun run = Command(dir, {"check", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out, reading + "STATIONS.xlsx: warning: " + copy +
-                         "STATIONS.xlsx: 0 errors, 1 warning: W imports it "
-                         "with changes\n");
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, reading + copy +
+                         "STATIONS.xlsx: 1 error, 0 warnings: W refuses it\n");
+  EXPECT_EQ(run.exit_code, 2);
   run = Command(dir, {"diff", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out, reading + "STATIONS.xlsx: warning: " + copy +
-                         "0 of 512 stations would change\n");
+  EXPECT_EQ(run.out, reading + copy + "0 of 512 stations would change\n");
   EXPECT_EQ(run.exit_code, 0);
+  const std::vector<std::string> stop = {
+      "ERROR STATIONS.xlsx holds two sheets of stations, \"Stations (2)\" and "
+      "the one W reads, and they differ in 1 station!",
+      "W reads the worksheet \"Stations\", not \"Stations (2)\": delete the "
+      "sheet that was not edited, or copy its edits into the other, save, "
+      "then try again.",
+      "Program exiting to allow user to correct."};
   run = Command(dir, {"import", "STATIONS.xlsx"});
-  EXPECT_EQ(run.out, reading + "WARNING STATIONS.xlsx: " + copy + kImportRun);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out,
+            reading + stop[0] + "\n" + stop[1] + "\n" + stop[2] + "\n");
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+  // With the copy that was not edited deleted, W imports the edit.
+  book.sheets = {{"Stations", edited}};
+  dir.Write("STATIONS.xlsx", WorkbookOf(book));
+  run = Command(dir, {"import", "STATIONS.xlsx"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(dir.Read("STATIONS.DB"), ValidDatabase());
 
   // The stations' sheet renamed, and a sheet of notes first: W reads the
   // first, and says so.

@@ -65,11 +65,11 @@ std::string PatchedExport(const std::string& name,
                           const std::function<void(std::string&)>& patch) {
   static const std::string exported = WorkbookOf(ValidDatabase());
   ZipReader zip;
-  EXPECT_TRUE(zip.Open(exported));
+  EXPECT_TRUE(zip.Open(exported).ok());
   std::vector<std::pair<std::string, std::string>> parts;
   for (const ZipPart& part : zip.parts()) {
     std::string bytes;
-    EXPECT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes));
+    EXPECT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes).ok());
     if (part.name == name) patch(bytes);
     parts.push_back({part.name, bytes});
   }
@@ -89,6 +89,16 @@ std::string InlineCell(const std::string& reference,
                        const std::string& inside) {
   return "<c r=\"" + reference + "\" s=\"1\" t=\"inlineStr\"><is>" + inside +
          "</is></c>";
+}
+
+// What check says of a workbook's sheet, line by line.
+std::vector<std::string> FindingLines(const Sheet& sheet) {
+  std::vector<std::string> lines;
+  for (Finding finding : SheetFindings(sheet)) {
+    finding.file = kWorkbookFile;
+    lines.push_back(FindingLine(finding));
+  }
+  return lines;
 }
 
 TEST(WorkbookTest, NamesOfCells) {
@@ -254,7 +264,9 @@ TEST(WorkbookTest, RowsAreFoundAmongCommentsAndQuotedBrackets) {
   std::string rows = ValidRowsXml();
   rows.insert(rows.find("<row r=\"3\""), "<!-- </row> --><?pi x?>\n  ");
   const std::string odd =
-      "<row r=\"600\" spans=\"1:12\" x14ac:dyDescent=\"a>b\"><c r=\"A600\">"
+      "<row r=\"600\" spans=\"1:12\" xmlns:x14ac=\"http://schemas.microsoft."
+      "com/office/spreadsheetml/2009/9/ac\" x14ac:dyDescent=\"a>b\"><c "
+      "r=\"A600\">"
       "<v>9</v></c><c r=\"C600\" t=\"inlineStr\"><is><t><![CDATA[</row>]]>"
       "</t></is></c></row><row r=\"601\"/>";
   const Sheet sheet = ReadWorkbook(WorkbookWith(rows + odd));
@@ -414,6 +426,195 @@ TEST(WorkbookTest, PatchedExportReadsEveryTextAsXmlSays) {
   }
 }
 
+// `xml` with its cell `reference` changed by `patch`, from its start tag to
+// its end.
+std::string WithCellPatched(std::string xml, const std::string& reference,
+                            const std::function<void(std::string&)>& patch) {
+  const size_t start = xml.find("<c r=\"" + reference + "\"");
+  const size_t tag_end = xml.find('>', start);
+  const size_t end =
+      xml[tag_end - 1] == '/' ? tag_end + 1 : xml.find("</c>", start) + 4;
+  std::string cell = xml.substr(start, end - start);
+  patch(cell);
+  xml.replace(start, end - start, cell);
+  return xml;
+}
+
+// The cases where the reader read one workbook otherwise than LibreOffice,
+// openpyxl and Python's zipfile do, each a patch of the export: names are
+// matched by their namespace, an element of another namespace is passed
+// over with all it holds, an index is read through the space around it, a
+// reference in lower case names its cell as in capitals. Label1 of station
+// 0 is read as the others read it; nothing else changes.
+TEST(WorkbookTest, PatchedExportIsReadAsOtherProgramsReadIt) {
+  const std::string label = Field(1, kLabel1Column + 1);
+  const auto d2 = [](const std::function<void(std::string&)>& patch) {
+    return PatchedExport(kWorksheetPart, [&](std::string& xml) {
+      xml = WithCellPatched(xml, "D2", patch);
+    });
+  };
+  const auto insert = [](std::string before, std::string text) {
+    return [before, text](std::string& cell) {
+      cell.insert(cell.find(before), text);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"a type of another namespace", d2([](std::string& cell) {
+         cell.insert(cell.find(" t=\"s\"") + 6,
+                     " xmlns:y=\"urn:other\" y:t=\"inlineStr\"");
+         cell.insert(cell.find("</c>"), "<is><t>FOREIGN</t></is>");
+       }),
+       label},
+      {"a value of another namespace first",
+       d2(insert("<v>", "<y:v xmlns:y=\"urn:other\">99</y:v>")), label},
+      {"a cell of another namespace before it",
+       d2(insert("<c",
+                 "<c xmlns=\"urn:other\" r=\"D2\" t=\"inlineStr\">"
+                 "<is><t>FOREIGN</t></is></c>")),
+       label},
+      {"a text of another namespace after its own",
+       ExportWithCell("D2", InlineCell("D2",
+                                       "<t>AB</t><x:t xmlns:x=\"urn:"
+                                       "other\">ZZ</x:t>")),
+       "AB"},
+      {"an element of another namespace inside its text",
+       ExportWithCell("D2", InlineCell("D2",
+                                       "<t>A<x:b xmlns:x=\"urn:other\">"
+                                       "ZZ</x:b>B</t>")),
+       "AB"},
+      {"space around a shared text's index", d2([](std::string& cell) {
+         cell.replace(cell.find("<v>"), 3, "<v> \n");
+         cell.insert(cell.find("</v>"), " ");
+       }),
+       label},
+      {"a reference in lower case",
+       d2([](std::string& cell) { cell.replace(3, 4, "r=\"d"); }), label},
+  };
+  std::string expected = ValidDatabase();
+  for (const Case& c : cases) {
+    const Sheet sheet = ReadWorkbook(c.bytes);
+    ASSERT_EQ(sheet.refusal, "") << c.what;
+    EXPECT_EQ(sheet.lines[0].fields[kLabel1Column].text, c.field) << c.what;
+    EXPECT_EQ(FindingLines(sheet), std::vector<std::string>{}) << c.what;
+    std::string label_bytes = c.field;
+    label_bytes.resize(kLabelSize, '\0');
+    expected.replace(10, kLabelSize, label_bytes);
+    EXPECT_EQ(Imported(sheet), expected) << c.what;
+    expected = ValidDatabase();
+  }
+}
+
+// The export in strict Office Open XML, whose namespaces and relationship
+// types are other URIs of the same vocabulary, reads as the export does.
+TEST(WorkbookTest, StrictNamespacesAreTheSameVocabulary) {
+  static const std::string exported = WorkbookOf(ValidDatabase());
+  ZipReader zip;
+  ASSERT_TRUE(zip.Open(exported).ok());
+  const std::pair<std::string, std::string> strict[] = {
+      {kSpreadsheetMlNamespace, kStrictSpreadsheetMlNamespace},
+      {kRelationshipsNamespace, kStrictRelationshipsNamespace}};
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (const ZipPart& part : zip.parts()) {
+    std::string bytes;
+    ASSERT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes).ok());
+    for (const auto& [transitional, other] : strict) {
+      for (size_t at; (at = bytes.find(transitional)) != std::string::npos;) {
+        bytes.replace(at, transitional.size(), other);
+      }
+    }
+    parts.push_back({part.name, bytes});
+  }
+  const Sheet sheet = ReadWorkbook(ZipOf(parts));
+  ASSERT_EQ(sheet.refusal, "");
+  EXPECT_TRUE(sheet.notes.empty());
+  EXPECT_EQ(Imported(sheet), ValidDatabase());
+}
+
+// The export's parts, stored, in a zip file that holds a second reading
+// beside the export's: another worksheet part that a reader who takes the
+// last end record, trusts the directory's size, or cuts a name at a NUL
+// reads in place of the export's. Each is refused.
+TEST(WorkbookTest, ZipOfTwoReadingsIsRefused) {
+  static const std::string exported = WorkbookOf(ValidDatabase());
+  ZipReader zip;
+  ASSERT_TRUE(zip.Open(exported).ok());
+  std::vector<RawPart> parts;
+  for (const ZipPart& part : zip.parts()) {
+    RawPart& raw = parts.emplace_back();
+    raw.name = part.name;
+    ASSERT_TRUE(Extract(zip, part.name, kMaxPartSize, raw.data).ok());
+  }
+  RawPart other{kWorksheetPart, parts[0].data};
+  for (const RawPart& part : parts) {
+    if (part.name == kWorksheetPart) other.data = part.data;
+  }
+  other.data =
+      WithCell(other.data, "D2", InlineCell("D2", "<t>ALTERNATIVE</t>"));
+  std::string body, directory, second_directory;
+  for (const RawPart& part : parts) {
+    directory += DirectoryRecord(part, body.size());
+    body += LocalRecord(part);
+  }
+  const size_t other_at = body.size();
+  body += LocalRecord(other);
+  for (size_t i = 0, at = 0; i < parts.size(); ++i) {
+    second_directory += parts[i].name == kWorksheetPart
+                            ? DirectoryRecord(other, other_at)
+                            : DirectoryRecord(parts[i], at);
+    at += LocalRecord(parts[i]).size();
+  }
+  const size_t n = parts.size();
+  RawPart cut = other;
+  cut.name += std::string("\0x", 2);
+  std::string cut_body = body.substr(0, other_at) + LocalRecord(cut);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"an end record in the comment of the end record",
+       body + directory +
+           EndRecord(
+               n, directory.size(), body.size(),
+               second_directory + EndRecord(n, second_directory.size(),
+                                            body.size() + directory.size() +
+                                                kEndOfDirectorySize)),
+       "the zip file is damaged: it has two end records"},
+      {"a directory of one record more than counted",
+       body + directory + DirectoryRecord(other, other_at) +
+           EndRecord(n, directory.size() + DirectoryRecord(other, 0).size(),
+                     body.size()),
+       "the zip file is damaged: its directory holds more than its end "
+       "record counts"},
+      {"a name that goes on after a NUL",
+       cut_body + directory + DirectoryRecord(cut, other_at) +
+           EndRecord(n + 1, directory.size() + DirectoryRecord(cut, 0).size(),
+                     cut_body.size()),
+       "the zip file is damaged: it holds two parts named " +
+           std::string(kWorksheetPart)},
+  };
+  for (const Case& c : cases) {
+    const Sheet sheet = ReadWorkbook(c.bytes);
+    EXPECT_EQ(sheet.refusal, c.refusal) << c.what;
+    EXPECT_EQ(sheet.line_count, 0) << c.what;
+  }
+  // The export stored as the attack stores it reads back, and so does the
+  // other sheet in place of the export's.
+  EXPECT_EQ(Imported(ReadWorkbook(RawZip(parts))), ValidDatabase());
+  for (RawPart& part : parts) {
+    if (part.name == kWorksheetPart) part = other;
+  }
+  const Sheet alternative = ReadWorkbook(RawZip(parts));
+  ASSERT_EQ(alternative.refusal, "");
+  EXPECT_EQ(alternative.lines[0].fields[kLabel1Column].text, "ALTERNATIVE");
+}
+
 // What is not well-formed XML, or no workbook a spreadsheet program
 // writes, in the export's worksheet or its zip: the exact refusal.
 TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
@@ -436,10 +637,10 @@ TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
   std::vector<std::pair<std::string, std::string>> twice;
   {
     ZipReader zip;
-    ASSERT_TRUE(zip.Open(exported));
+    ASSERT_TRUE(zip.Open(exported).ok());
     for (const ZipPart& p : zip.parts()) {
       std::string bytes;
-      ASSERT_TRUE(Extract(zip, p.name, kMaxPartSize, bytes));
+      ASSERT_TRUE(Extract(zip, p.name, kMaxPartSize, bytes).ok());
       twice.push_back({p.name, bytes});
     }
     twice.push_back({kWorksheetPart, "<worksheet/>"});
@@ -465,6 +666,21 @@ TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
        malformed + "a '<' in the value of the attribute s)"},
       {"crossed tags", cell("<t>A</is></t>"),
        malformed + "the end tag </is> where </t> belongs)"},
+      {"a prefix that nothing binds",
+       ExportWithCell("D2", "<c r=\"D2\" s=\"1\" y:t=\"s\"/>"),
+       malformed + "the attribute y:t, whose prefix y no declaration binds)"},
+      {"two attributes of one expanded name",
+       ExportWithCell("D2",
+                      "<c r=\"D2\" xmlns:a=\"urn:u\" xmlns:b=\"urn:u\" "
+                      "a:t=\"s\" b:t=\"n\"/>"),
+       malformed + "the attributes a:t and b:t, one name of one namespace)"},
+      {"the prefix xml bound again",
+       ExportWithCell("D2", "<c r=\"D2\" xmlns:xml=\"urn:other\"/>"),
+       malformed + "the prefix xml bound to another namespace than its own)"},
+      {"a worksheet of no namespace", worksheet([](std::string& xml) {
+         xml.replace(xml.find(" xmlns=\""), 8, " xmlns:none=\"");
+       }),
+       "its part xl/worksheets/sheet1.xml is not a worksheet"},
       {"50,000 elements nested in a cell", ExportWithCell("D2", nested),
        part + "holds far more than a spreadsheet program writes (line 2: "
               "elements nested more than 100 deep)"},
@@ -499,9 +715,9 @@ TEST(WorkbookTest, PatchedExportIsRefusedWithItsPartLineAndCause) {
       {"a workbook saved with a password",
        std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
            std::string(4096, '\0'),
-       "it is saved with a password, or in the old .xls format: open it in "
-       "the spreadsheet program and save it as an Excel workbook (.xlsx) "
-       "without a password"},
+       "it is an Excel workbook of the old format (.xls) or one saved with a "
+       "password: open it in the spreadsheet program and save it as an Excel "
+       "workbook (.xlsx) without a password"},
   };
   for (const Case& c : cases) {
     const Sheet sheet = ReadWorkbook(c.bytes);
@@ -764,11 +980,11 @@ TEST(WorkbookTest, CheckIsCleanExactlyWhenTheImportStoresTheTypedText) {
                                "\" s=\"1\" t=\"inlineStr\"><is>" +
                                Spelt(typed, way) + "</is></c>";
       ZipReader zip;
-      ASSERT_TRUE(zip.Open(exported));
+      ASSERT_TRUE(zip.Open(exported).ok());
       std::vector<std::pair<std::string, std::string>> parts;
       for (const ZipPart& part : zip.parts()) {
         std::string bytes;
-        ASSERT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes));
+        ASSERT_TRUE(Extract(zip, part.name, kMaxPartSize, bytes).ok());
         if (part.name == kWorksheetPart) {
           const size_t start = bytes.find("<c r=\"" + reference + "\"");
           const size_t tag_end = bytes.find('>', start);
@@ -871,16 +1087,6 @@ std::string StationRowsFrom(int first, const std::string& above) {
     rows += StationRowXml(row++, line);
   }
   return rows;
-}
-
-// What check says of a workbook's sheet, line by line.
-std::vector<std::string> FindingLines(const Sheet& sheet) {
-  std::vector<std::string> lines;
-  for (Finding finding : SheetFindings(sheet)) {
-    finding.file = kWorkbookFile;
-    lines.push_back(FindingLine(finding));
-  }
-  return lines;
 }
 
 // The dates that numbers of a date's format stand for, in both date
@@ -1216,8 +1422,9 @@ TEST(WorkbookTest, NotesNameTheValueShownAndWhatWStores) {
 }
 
 // Excel's "Move or Copy > Create a copy": W reads the sheet Stations (or
-// the first), and says which other worksheets hold stations by their
-// first rows, whatever their order, at no cost to a workbook of one sheet.
+// the first), says which other worksheets hold stations by their first
+// rows, whatever their order, and reads each of them whole for the import
+// to compare, at no cost to a workbook of one sheet.
 TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
   const std::string stations = ValidRowsXml();
   std::vector<std::string> lines = SplitLines(ValidSheet());
@@ -1240,25 +1447,58 @@ TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
            "\" also holds stations, and W does not read it: W reads \"" + read +
            "\"";
   };
+  // A copy with station 0's Label1 edited.
+  std::vector<std::string> edited_lines = lines;
+  edited_lines[0] = SplitLines(EditLine(ValidSheet(), 1, {{4, "EDITED"}}))[0];
+  std::string edited = HeaderRowXml();
+  for (int k = 0; k < kRecordCount; ++k) {
+    edited += StationRowXml(k + 2, edited_lines[static_cast<size_t>(k)]);
+  }
+  std::string edited_db = ValidDatabase();
+  edited_db.replace(10, kLabelSize,
+                    std::string("EDITED") + std::string(kLabelSize - 6, '\0'));
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> sheets;
     std::vector<std::string> findings;
     std::string shared = "";
+    // Of the other sheet that holds stations, where there is one: what W
+    // would import of it (where it has stations), or the start of why it
+    // cannot.
+    std::string other_db = "", other_refusal = "";
   };
   const Case cases[] = {
       {"a copy after it",
        {{"Stations", stations}, {"Stations (2)", stations}},
-       {also("Stations (2)", "Stations")}},
+       {also("Stations (2)", "Stations")},
+       "",
+       ValidDatabase()},
+      // W cannot tell which of two sheets that differ was edited.
+      {"an edited copy",
+       {{"Stations", stations}, {"Stations (2)", edited}},
+       {"STATIONS.xlsx: error: its sheet \"Stations (2)\" holds stations "
+        "too, 1 of them otherwise than the worksheet \"Stations\", which W "
+        "reads: delete the sheet that was not edited, or copy its edits into "
+        "the other"},
+       "",
+       edited_db},
       {"a copy before it",
        {{"Stations (2)", stations}, {"Stations", stations}},
-       {also("Stations (2)", "Stations")}},
+       {also("Stations (2)", "Stations")},
+       "",
+       ValidDatabase()},
       {"no sheet named Stations",
        {{"North", stations}, {"South", stations}, {"Notes", ""}},
-       {also("South", "North")}},
+       {also("South", "North")},
+       "",
+       ValidDatabase()},
       {"station rows without a header",
        {{"Stations", stations}, {"Old", raw_rows}},
-       {also("Old", "Stations")}},
+       {also("Old", "Stations")},
+       "",
+       "",
+       "cell A1 of its sheet \"Old\" holds \"1\" where the header Port "
+       "belongs"},
       {"a header below a title",
        {{"Stations", stations},
         {"Copy", TextRowXml(1, "North") + HeaderRowXml("", 2)}},
@@ -1278,7 +1518,10 @@ TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
       {"a copy whose rows go wrong past its first",
        {{"Stations", stations},
         {"Stations (2)", HeaderRowXml() + "<row r=\"9\"><c r=\"A8\"/></row>"}},
-       {also("Stations (2)", "Stations")}},
+       {also("Stations (2)", "Stations")},
+       "",
+       "",
+       "cell A8 of its sheet \"Stations (2)\" is inside row 9"},
   };
   for (const Case& c : cases) {
     WorkbookParts book;
@@ -1289,12 +1532,27 @@ TEST(WorkbookTest, OtherWorksheetsThatHoldStationsAreNamed) {
     EXPECT_EQ(sheet.line_count, kRecordCount) << c.what;
     EXPECT_EQ(FindingLines(sheet), c.findings) << c.what;
     EXPECT_EQ(Imported(sheet), ValidDatabase()) << c.what;
+    // Each other worksheet told is read whole, as the one W reads.
+    ASSERT_EQ(sheet.others.size(), c.findings.size()) << c.what;
+    if (sheet.others.empty()) continue;
+    const OtherSheet& other = sheet.others[0];
+    EXPECT_NE(c.findings[0].find("\"" + other.name + "\""), std::string::npos)
+        << c.what;
+    EXPECT_EQ(other.sheet->source, "the worksheet \"" + other.name + "\"")
+        << c.what;
+    EXPECT_EQ(other.sheet->refusal.substr(0, c.other_refusal.size()),
+              c.other_refusal)
+        << c.what << ": " << other.sheet->refusal;
+    EXPECT_EQ(other.sheet->line_count, c.other_db.empty() ? 0 : kRecordCount)
+        << c.what;
+    if (!c.other_db.empty()) {
+      EXPECT_TRUE(Imported(*other.sheet) == c.other_db) << c.what;
+    }
   }
 }
 
 // A workbook of many copies, each a part as large as a part may be once
-// unpacked: only the first so many are looked at, each up to its first
-// rows.
+// unpacked: only the first so many are looked at, and read.
 TEST(WorkbookTest, ManyOtherWorksheetsAreLookedAtWithinBounds) {
   std::string large = ValidRowsXml();
   const std::string filler = "<row r=\"9999\"/>";
@@ -1318,6 +1576,12 @@ TEST(WorkbookTest, ManyOtherWorksheetsAreLookedAtWithinBounds) {
                        std::to_string(kMaxOtherSheetsLookedAt + 1) + ")\""),
       std::string::npos);
   EXPECT_EQ(Imported(sheet), ValidDatabase());
+  // And read whole, each within the same bounds as the one W reads.
+  ASSERT_EQ(sheet.others.size(), kMaxOtherSheetsLookedAt);
+  for (const OtherSheet& other : sheet.others) {
+    EXPECT_EQ(other.sheet->refusal, "") << other.name;
+    EXPECT_TRUE(Imported(*other.sheet) == ValidDatabase()) << other.name;
+  }
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ std::string PartOf(const std::vector<StationRecord>& stations,
   for (const StationRecord& station : stations) writer.Add(station);
   const std::string xlsx = writer.Finish();
   ZipReader zip;
-  EXPECT_TRUE(zip.Open(xlsx)) << zip.problem();
+  EXPECT_TRUE(zip.Open(xlsx).ok());
   std::string part;
-  EXPECT_TRUE(Extract(zip, name, kMaxPartSize, part)) << zip.problem();
+  EXPECT_TRUE(Extract(zip, name, kMaxPartSize, part).ok());
   return part;
 }
 

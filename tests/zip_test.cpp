@@ -1,14 +1,16 @@
-// The zip container: what the writer makes the reader gives back, and every
-// file that is not a plain zip of a spreadsheet is refused with a reason.
+// The zip container: what the writer makes the reader gives back, every
+// file that is not a plain zip of one reading is refused with its fault,
+// here in the words the workbook reader gives it.
+
+#include "zip.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
-#include "zip.h"
+#include "workbookpackage.h"
 
 namespace {
 
@@ -39,74 +41,11 @@ void PutBoth16(std::string& zip, size_t field, uint16_t value) {
   Put16(zip, field - 2, value);
 }
 
-std::string Le(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
-  return out;
-}
-
-uint32_t Crc(const std::string& bytes) {
-  return static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
-            static_cast<uInt>(bytes.size())));
-}
-
-// A stored part laid out by hand, as other programs lay out theirs.
-struct RawPart {
-  std::string name, data;
-  bool descriptor = false;  // Sizes and CRC after the data, zeros before.
-  bool signature = true;    // That record with its signature.
-};
-
-// Its local header and data (and record after the data).
-std::string LocalRecord(const RawPart& part) {
-  const uint32_t crc = Crc(part.data);
-  const uint32_t size = static_cast<uint32_t>(part.data.size());
-  const uint32_t told = part.descriptor ? 0 : 1;
-  std::string out = Le(kLocalHeaderSignature, 4) + Le(20, 2) +
-                    Le(part.descriptor ? kDataDescriptorFlag : 0, 2) +
-                    Le(kStored, 2) + Le(0, 4) + Le(crc * told, 4) +
-                    Le(size * told, 4) + Le(size * told, 4) +
-                    Le(static_cast<uint32_t>(part.name.size()), 2) + Le(0, 2) +
-                    part.name + part.data;
-  if (part.descriptor) {
-    if (part.signature) out += Le(kDataDescriptorSignature, 4);
-    out += Le(crc, 4) + Le(size, 4) + Le(size, 4);
-  }
-  return out;
-}
-
-// A zip of `body` whose directory lists `parts` at `offsets` of it.
-std::string RawZip(const std::string& body, const std::vector<RawPart>& parts,
-                   const std::vector<size_t>& offsets) {
-  std::string directory;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const RawPart& part = parts[i];
-    const uint32_t size = static_cast<uint32_t>(part.data.size());
-    directory += Le(kCentralHeaderSignature, 4) + Le(20, 2) + Le(20, 2) +
-                 Le(part.descriptor ? kDataDescriptorFlag : 0, 2) +
-                 Le(kStored, 2) + Le(0, 4) + Le(Crc(part.data), 4) +
-                 Le(size, 4) + Le(size, 4) +
-                 Le(static_cast<uint32_t>(part.name.size()), 2) + Le(0, 2) +
-                 Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4) +
-                 Le(static_cast<uint32_t>(offsets[i]), 4) + part.name;
-  }
-  const uint32_t count = static_cast<uint32_t>(parts.size());
-  return body + directory + Le(kEndOfDirectorySignature, 4) + Le(0, 4) +
-         Le(count, 2) + Le(count, 2) +
-         Le(static_cast<uint32_t>(directory.size()), 4) +
-         Le(static_cast<uint32_t>(body.size()), 4) + Le(0, 2);
-}
-
-// The parts one after another, as a zip file holds them.
-std::string RawZip(const std::vector<RawPart>& parts) {
-  std::string body;
-  std::vector<size_t> offsets;
-  for (const RawPart& part : parts) {
-    offsets.push_back(body.size());
-    body += LocalRecord(part);
-  }
-  return RawZip(body, parts, offsets);
+// The fault of opening `bytes`, in the words the workbook reader gives it;
+// "" where it opens.
+std::string OpenFault(const std::string& bytes) {
+  ZipReader reader;
+  return ZipFaultText(reader.Open(bytes));
 }
 
 TEST(ZipTest, PartsComeBackAsWritten) {
@@ -115,18 +54,19 @@ TEST(ZipTest, PartsComeBackAsWritten) {
   const std::string zip =
       ZipOf({{"a.xml", "<a/>"}, {"dir/empty", ""}, {"dir/big", big}});
   ZipReader reader;
-  ASSERT_TRUE(reader.Open(zip)) << reader.problem();
+  ASSERT_EQ(OpenFault(zip), "");
+  ASSERT_TRUE(reader.Open(zip).ok());
   std::string out;
-  ASSERT_TRUE(Extract(reader, "dir/big", big.size(), out)) << reader.problem();
+  ASSERT_TRUE(Extract(reader, "dir/big", big.size(), out).ok());
   EXPECT_EQ(out, big);
-  ASSERT_TRUE(Extract(reader, "dir/empty", 0, out));
+  ASSERT_TRUE(Extract(reader, "dir/empty", 0, out).ok());
   EXPECT_EQ(out, "");
-  ASSERT_TRUE(Extract(reader, "a.xml", 10, out));
+  ASSERT_TRUE(Extract(reader, "a.xml", 10, out).ok());
   EXPECT_EQ(out, "<a/>");
   EXPECT_TRUE(reader.Has("a.xml"));
   EXPECT_FALSE(reader.Has("b.xml"));
-  EXPECT_FALSE(Extract(reader, "b.xml", 10, out));
-  EXPECT_EQ(reader.problem(), "its part b.xml is missing");
+  EXPECT_EQ(ZipFaultText(Extract(reader, "b.xml", 10, out)),
+            "its part b.xml is missing");
   // The same parts make the same bytes, whenever they are written.
   EXPECT_EQ(zip, ZipOf({{"a.xml", "<a/>"}, {"dir/empty", ""}, {"dir/big", big}}));
 }
@@ -138,14 +78,15 @@ TEST(ZipTest, PartWithItsSizesAfterItsDataIsRead) {
     const std::string zip =
         RawZip({{"p", "hello hello hello", true, signature},
                 {"q", "plain", false}, {"r", "", true, signature}});
+    ASSERT_EQ(OpenFault(zip), "");
     ZipReader reader;
-    ASSERT_TRUE(reader.Open(zip)) << reader.problem();
+    ASSERT_TRUE(reader.Open(zip).ok());
     std::string out;
-    ASSERT_TRUE(Extract(reader, "p", 100, out)) << reader.problem();
+    ASSERT_TRUE(Extract(reader, "p", 100, out).ok());
     EXPECT_EQ(out, "hello hello hello");
-    ASSERT_TRUE(Extract(reader, "q", 100, out)) << reader.problem();
+    ASSERT_TRUE(Extract(reader, "q", 100, out).ok());
     EXPECT_EQ(out, "plain");
-    ASSERT_TRUE(Extract(reader, "r", 100, out)) << reader.problem();
+    ASSERT_TRUE(Extract(reader, "r", 100, out).ok());
     EXPECT_EQ(out, "");
   }
 }
@@ -154,17 +95,20 @@ TEST(ZipTest, PartsAreFoundInAnyCase) {
   // Part names of a workbook are the same in any case of their letters.
   const std::string zip = ZipOf({{"xl/Workbook.xml", "<w/>"}});
   ZipReader reader;
-  ASSERT_TRUE(reader.Open(zip));
+  ASSERT_TRUE(reader.Open(zip).ok());
   EXPECT_TRUE(reader.Has("XL/workbook.XML"));
   std::string out;
-  ASSERT_TRUE(Extract(reader, "xl/workbook.xml", 10, out));
+  ASSERT_TRUE(Extract(reader, "xl/workbook.xml", 10, out).ok());
   EXPECT_EQ(out, "<w/>");
 }
 
 TEST(ZipTest, ArchivesOfMoreThanOneReadingAreRefusedAsDamaged) {
   // What another zip reader could read otherwise than this one: two parts
-  // of one name, a local header that says other than the directory, parts
-  // that share bytes, two end records.
+  // of one name, as written or as readers that cut a name at a NUL or
+  // ignore case see them; a local header that says other than the
+  // directory; parts that share bytes; bytes that no part of the directory
+  // covers; two records that parse as the end record; a directory that
+  // holds more records than the end record counts.
   const std::string good = ZipOf({{"p", std::string(5000, 'x') + "end"}});
   const size_t directory = DirectoryOf(good);
   struct Case {
@@ -200,12 +144,43 @@ TEST(ZipTest, ArchivesOfMoreThanOneReadingAreRefusedAsDamaged) {
   RawPart described{"d", "data", true};
   std::string wrong_record = RawZip({described});
   wrong_record[wrong_record.find("data") + 4 + 8] ^= 1;  // Its packed size.
+  // A second directory, of another part "p", and its end record in the
+  // comment of the first: a reader that takes the last signature reads it.
+  const RawPart first{"p", "first"}, second{"p", "second"};
+  const std::string body = LocalRecord(first) + LocalRecord(second);
+  const std::string directory1 = DirectoryRecord(first, 0);
+  const std::string directory2 =
+      DirectoryRecord(second, LocalRecord(first).size());
+  const size_t directory2_at =
+      body.size() + directory1.size() + kEndOfDirectorySize;
+  const std::string fake_end =
+      body + directory1 +
+      EndRecord(1, directory1.size(), body.size(),
+                directory2 + EndRecord(1, directory2.size(), directory2_at));
+  // The end record counts one part; the directory holds two, and a
+  // reader that trusts its size reads the second.
+  const std::string counted_short =
+      body + directory1 + directory2 +
+      EndRecord(1, directory1.size() + directory2.size(), body.size());
+  // A part unlisted between two listed ones, as a reader of the local
+  // headers one after another finds it.
+  const std::string unlisted =
+      RawZip(body + LocalRecord(inner), {first, inner}, {0, body.size()});
   const Case cases[] = {
       {"two parts of one name", ZipOf({{"p", "a"}, {"p", "b"}}),
        "the zip file is damaged: it holds two parts named p"},
       {"two parts of one name in two cases",
        ZipOf({{"xl/a.xml", "a"}, {"b", "b"}, {"XL/A.xml", "c"}}),
        "the zip file is damaged: it holds two parts named XL/A.xml"},
+      {"two parts of one name up to a NUL",
+       ZipOf({{"xl/a.xml", "a"}, {std::string("xl/a.xml\0x", 10), "b"}}),
+       "the zip file is damaged: it holds two parts named xl/a.xml"},
+      {"a name of a NUL", ZipOf({{std::string("a\0b", 3), "a"}}),
+       "the zip file is damaged: the name of its part \"a\\x00b\" holds a "
+       "control character"},
+      {"a name of a control character", ZipOf({{"a\x1B[2J", "a"}}),
+       "the zip file is damaged: the name of its part \"a\\x1B[2J\" holds a "
+       "control character"},
       {"name", name, "its part p is damaged: its header gives another name"},
       {"method", method,
        "its part p is damaged: its header gives another method"},
@@ -228,14 +203,23 @@ TEST(ZipTest, ArchivesOfMoreThanOneReadingAreRefusedAsDamaged) {
        "the zip file is damaged: it holds two parts named inner"},
       {"a part into the directory", into_directory,
        "the zip file is damaged: its part beyond overlaps its directory"},
+      {"a part no directory lists", unlisted,
+       "the zip file is damaged: it holds bytes that are in none of its "
+       "parts"},
       {"two end records", comment,
        "the zip file is damaged: it has two end records"},
+      {"a second directory in the comment", fake_end,
+       "the zip file is damaged: it has two end records"},
+      {"more records than counted", counted_short,
+       "the zip file is damaged: its directory holds more than its end "
+       "record counts"},
   };
   for (const Case& c : cases) {
-    ZipReader reader;
-    EXPECT_FALSE(reader.Open(c.bytes)) << c.what;
-    EXPECT_EQ(reader.problem(), c.problem) << c.what;
+    EXPECT_EQ(OpenFault(c.bytes), c.problem) << c.what;
   }
+  // Either reading alone is one.
+  EXPECT_EQ(OpenFault(RawZip({first})), "");
+  EXPECT_EQ(OpenFault(RawZip({first, inner})), "");
 }
 
 TEST(ZipTest, DamagedOrForeignFilesAreRefusedWithTheirReason) {
@@ -290,15 +274,17 @@ TEST(ZipTest, DamagedOrForeignFilesAreRefusedWithTheirReason) {
   };
   for (const Case& c : cases) {
     ZipReader reader;
-    const bool opened = reader.Open(c.bytes);
-    EXPECT_EQ(opened, c.opens) << c.what;
-    if (opened) {
+    ZipFault fault = reader.Open(c.bytes);
+    EXPECT_EQ(fault.ok(), c.opens) << c.what;
+    if (fault.ok()) {
       std::string out;
-      EXPECT_FALSE(Extract(reader, "p", 1 << 20, out)) << c.what;
+      fault = Extract(reader, "p", 1 << 20, out);
+      EXPECT_FALSE(fault.ok()) << c.what;
       EXPECT_EQ(out, "") << c.what;
     }
-    EXPECT_EQ(reader.problem().substr(0, c.problem.size()), c.problem)
-        << c.what << ": " << reader.problem();
+    const std::string told = ZipFaultText(fault);
+    EXPECT_EQ(told.substr(0, c.problem.size()), c.problem)
+        << c.what << ": " << told;
   }
 }
 
@@ -306,10 +292,9 @@ TEST(ZipTest, BombIsStoppedAtTheSizeAllowed) {
   // 20 MiB of zeros pack into about 20 kB.
   const std::string zip = ZipOf({{"bomb", std::string(20 << 20, '\0')}});
   ZipReader reader;
-  ASSERT_TRUE(reader.Open(zip));
+  ASSERT_TRUE(reader.Open(zip).ok());
   std::string out;
-  EXPECT_FALSE(Extract(reader, "bomb", 2 << 20, out));
-  EXPECT_EQ(reader.problem(),
+  EXPECT_EQ(ZipFaultText(Extract(reader, "bomb", 2 << 20, out)),
             "its part bomb would unpack to 20971520 bytes, more than the 2 "
             "MiB a sheet of stations can need");
   EXPECT_LE(out.capacity(), size_t{2} << 20);
