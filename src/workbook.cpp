@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "text.h"
+#include "utf8.h"
 
 namespace {
 
@@ -122,27 +123,15 @@ CellBytesRead CellBytes(std::string_view text, char* out, size_t max_bytes) {
       ++i;
       continue;
     }
-    // A UTF-8 sequence; one that is broken stands for U+FFFD.
-    const int extra = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : -1;
-    char32_t c = extra == 3 ? u & 0x07 : extra == 2 ? u & 0x0F : u & 0x1F;
-    bool whole = extra > 0;
-    for (int k = 1; whole && k <= extra; ++k) {
-      if (i + k >= text.size() ||
-          (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-        whole = false;
-      } else {
-        c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      }
-    }
-    // An overlong form hides a character behind another: broken too.
-    const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-    if (!whole || c < least) {
+    // A UTF-8 character; bytes that are none stand for U+FFFD.
+    const Utf8Character c = DecodeUtf8(text.substr(i));
+    if (c.length == 0) {
       put(0xFFFD);
       ++i;
       continue;
     }
-    put(c);
-    i += extra + 1;
+    put(c.code);
+    i += c.length;
   }
   return read;
 }

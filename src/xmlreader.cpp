@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace {
 
 constexpr unsigned char U(char c) { return static_cast<unsigned char>(c); }
@@ -34,31 +36,13 @@ struct ByteClasses {
 constexpr ByteClasses kClasses;
 
 // The character of the UTF-8 sequence at `p` in `c`, and its length; 0 for
-// a sequence that is none (cut short, overlong, a surrogate, past
-// U+10FFFF). A NUL after `p` ends a sequence, so a scan never passes the
-// NUL that ends the document.
+// a sequence that is none (utf8.h). A NUL after `p` ends a sequence, and no
+// byte is looked at past the first that is no continuation, so a scan never
+// passes the NUL that ends the document.
 int DecodeUtf8(const char* p, char32_t& c) {
-  const unsigned char b = U(p[0]);
-  const auto follows = [p](int i) { return (U(p[i]) & 0xC0) == 0x80; };
-  const auto bits = [p](int i) { return char32_t{U(p[i])} & 0x3F; };
-  if (b < 0x80) {
-    c = b;
-    return 1;
-  }
-  if (b < 0xC2) return 0;
-  if (b < 0xE0) {
-    if (!follows(1)) return 0;
-    c = (char32_t{b} & 0x1F) << 6 | bits(1);
-    return 2;
-  }
-  if (b < 0xF0) {
-    if (!follows(1) || !follows(2)) return 0;
-    c = (char32_t{b} & 0x0F) << 12 | bits(1) << 6 | bits(2);
-    return c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : 3;
-  }
-  if (b > 0xF4 || !follows(1) || !follows(2) || !follows(3)) return 0;
-  c = (char32_t{b} & 0x07) << 18 | bits(1) << 12 | bits(2) << 6 | bits(3);
-  return c < 0x10000 || c > 0x10FFFF ? 0 : 4;
+  const Utf8Character read = ::DecodeUtf8(std::string_view(p, 4));
+  c = read.code;
+  return static_cast<int>(read.length);
 }
 
 void AppendUtf8(char32_t c, std::string& out) {
