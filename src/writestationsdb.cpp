@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,16 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   db.reserve(kDatabaseSize);
   KeptImportReport told;
   ImportStations(sheet, placement, db, told);
-  Status kept = KeepInHistory(db_file, "import " + sheet_file, db);
+  // The database it replaces, read once: the history keeps it, and it
+  // shows which stations would take the values of another.
+  std::optional<FileBytes> old_db;
+  Status read = ReadReplacedDatabase(db_file, old_db);
+  if (!read.done()) return read;
+  const std::string_view old_view =
+      old_db.has_value() ? old_db->view() : std::string_view();
+  Status kept = KeepInHistory(
+      db_file, "import " + sheet_file,
+      old_db.has_value() ? std::optional(old_view) : std::nullopt, db);
   if (!kept.done()) return kept;
   // Where the sheet's file names its places in its own words (a
   // workbook's rows and cells), everything that check warns of is told
@@ -117,13 +127,8 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
   // it whole.
   const bool own_words = sheet.names.import_tells_warnings;
   if (own_words) {
-    // The database it replaces shows which stations would take the values
-    // of another.
-    FileBytes old_db;
-    const bool whole = ReadFilePrefix(kDatabaseFile, old_db, kDatabaseSize) ==
-                       ReadResult::kRead;
     for (const Finding& finding :
-         SheetFindings(sheet, whole ? old_db.view() : "")) {
+         SheetFindings(sheet, old_view.substr(0, kDatabaseSize))) {
       if (finding.error) continue;
       console << "WARNING " + sheet_file +
                      (finding.line > 0 ? " " + std::string(sheet.names.line) +
@@ -140,8 +145,10 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file) {
           << std::endl;
   ConsoleImportReport report(console, !own_words);
   told.TellTo(report);
-  if (!db_file.Commit(db)) return CouldNotWrite(kDatabaseFile);
-  return Status::Done();
+  Status written = db_file.Commit(db);
+  // A stop after the row of marks starts on a line of its own.
+  if (!written.done()) console << std::endl;
+  return written;
 }
 
 void WriteStationsDB() {
