@@ -1,0 +1,388 @@
+// The store over an in-memory disk: every write, link, rename and sync of
+// W, import, undo, restore and the export's keep made to fail in turn, and
+// a power cut after every call, each leaving the old state or the new one,
+// whole; the order of syncs and renames on the real disk; what reading the
+// history back opens; and the history's names and neighbours.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filesystems.h"
+#include "fixtures.h"
+#include "history.h"
+#include "historycommand.h"
+#include "readstationsdb.h"
+#include "restore.h"
+#include "stationrecord.h"
+#include "store/historynames.h"
+#include "writestationsdb.h"
+
+namespace {
+
+const std::string kExiting = "Program exiting to allow user to correct.";
+
+// ValidDatabase() with the first label of station `index` changed.
+std::string Edited(int index, char mark = '*') {
+  std::string db = ValidDatabase();
+  db[size_t{kRecordSize} * index + offsetof(StationRecord, Label1)] = mark;
+  return db;
+}
+
+std::string CsvOf(const std::string& db) {
+  std::string csv;
+  std::ostringstream marks;
+  ExportStations(db, csv, marks);
+  return csv;
+}
+
+// One run of the tool on the disk `files`: its stop (or done) and what it
+// said.
+struct Outcome {
+  Status status = Status::Done();
+  std::string out;
+};
+
+// A step of the tool, and what it leaves: the database (or, for the
+// export, the sheet) before and after, and whether it keeps the one it
+// replaces in the history.
+struct Operation {
+  const char* name;
+  void (*set_up)(MemoryFileSystem& files);
+  Status (*run)(std::ostream& out);
+  const char* replaced;  // The file it replaces.
+  std::string before, after;
+};
+
+// An installation whose history holds two versions, made by the tool
+// itself: ValidDatabase(), then Edited(1), then Edited(2) in STATIONS.DB.
+void WithTwoVersions(MemoryFileSystem& files) {
+  UsingFileSystem using_files(files);
+  files.Put(kDatabaseFile, ValidDatabase());
+  for (int i = 1; i <= 2; ++i) {
+    files.Put("sheets/step.csv", CsvOf(Edited(i)));
+    std::ostringstream out;
+    ASSERT_TRUE(ImportFiles(out, "sheets/step.csv").done());
+  }
+  files.Reboot();  // All of it on the disk.
+}
+
+const Operation kOperations[] = {
+    {"W (the first version)",
+     [](MemoryFileSystem& files) {
+       files.Put(kDatabaseFile, ValidDatabase());
+       files.Put(kSheetFile, CsvOf(Edited(5)));
+     },
+     [](std::ostream& out) { return ImportFiles(out, kSheetFile); },
+     kDatabaseFile, ValidDatabase(), Edited(5)},
+    {"import of a sheet elsewhere",
+     [](MemoryFileSystem& files) {
+       WithTwoVersions(files);
+       files.Put("sheets/North.csv", CsvOf(Edited(7)));
+     },
+     [](std::ostream& out) { return ImportFiles(out, "sheets/North.csv"); },
+     kDatabaseFile, Edited(2), Edited(7)},
+    {"undo", WithTwoVersions,
+     [](std::ostream& out) { return RestoreVersion(out, 0); }, kDatabaseFile,
+     Edited(2), Edited(1)},
+    {"restore 1", WithTwoVersions,
+     [](std::ostream& out) { return RestoreVersion(out, 1); }, kDatabaseFile,
+     Edited(2), ValidDatabase()},
+    {"the export's keep",
+     [](MemoryFileSystem& files) {
+       files.Put(kDatabaseFile, ValidDatabase());
+       files.Put(kSheetFile, CsvOf(Edited(9)));
+     },
+     [](std::ostream& out) { return ExportFiles(out, kSheetFile); },
+     kSheetFile, CsvOf(Edited(9)), CsvOf(ValidDatabase())},
+};
+
+Outcome RunOn(MemoryFileSystem& files, const Operation& operation) {
+  UsingFileSystem using_files(files);
+  std::ostringstream out;
+  Outcome run;
+  run.status = operation.run(out);
+  run.out = out.str();
+  return run;
+}
+
+HistoryList HistoryOf(MemoryFileSystem& files) {
+  UsingFileSystem using_files(files);
+  HistoryList history;
+  EXPECT_EQ(ReadHistory(history), FileProblem::kNone);
+  return history;
+}
+
+// Every version of the history reads whole, its database as it was kept.
+void ExpectWhole(MemoryFileSystem& files, const HistoryList& history,
+                 const std::string& where) {
+  UsingFileSystem using_files(files);
+  for (const Version& version : history.versions) {
+    std::string db;
+    EXPECT_EQ(version.damage, "") << where;
+    EXPECT_EQ(VersionDatabase(version, db), "") << where;
+  }
+  for (const KeptSheet& sheet : history.sheets) {
+    EXPECT_TRUE(sheet.recorded) << where;
+    EXPECT_EQ(sheet.damage, "") << where;
+  }
+  EXPECT_TRUE(history.unfit.empty()) << where;
+}
+
+std::vector<std::string> Temporaries(const MemoryFileSystem& files) {
+  std::vector<std::string> found;
+  for (const std::string& name : files.Names(".", true)) {
+    const size_t slash = name.rfind('/');
+    if (name[slash == std::string::npos ? 0 : slash + 1] == '.') {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// A power cut after each call of each step: the replaced file is the old
+// one or the new one, whole; the history reads whole and holds the
+// replaced file exactly where the new one is in place; and the next run
+// finds nothing of the cut step's left behind.
+TEST(StoreCrashTest, EveryCallCutShortLeavesTheOldStateOrTheNew) {
+  for (const Operation& operation : kOperations) {
+    MemoryFileSystem clean;
+    operation.set_up(clean);
+    const int kept_before = static_cast<int>(HistoryOf(clean).versions.size() +
+                                             HistoryOf(clean).sheets.size());
+    const int calls = [&] {
+      MemoryFileSystem files;
+      operation.set_up(files);
+      EXPECT_TRUE(RunOn(files, operation).status.done()) << operation.name;
+      return files.calls();
+    }();
+    for (int cut = 0; cut <= calls; ++cut) {
+      const std::string where =
+          std::string(operation.name) + ", cut after call " +
+          std::to_string(cut) + " of " + std::to_string(calls);
+      MemoryFileSystem files;
+      operation.set_up(files);
+      files.CrashAfter(cut);
+      const std::vector<std::string> trace = [&] {
+        RunOn(files, operation);
+        return files.trace();
+      }();
+      files.Reboot();
+      const std::optional<std::string> replaced = files.Get(operation.replaced);
+      ASSERT_TRUE(replaced.has_value()) << where;
+      const bool done = *replaced == operation.after;
+      EXPECT_TRUE(done || *replaced == operation.before) << where;
+      const HistoryList history = HistoryOf(files);
+      ExpectWhole(files, history, where);
+      const int kept = static_cast<int>(history.versions.size() +
+                                        history.sheets.size()) -
+                       kept_before;
+      // Nothing is replaced that is not kept; a keep may outlive a step
+      // cut short before its rename.
+      EXPECT_TRUE(kept == 1 || (!done && kept == 0)) << where;
+      if (kept == 1 && !history.versions.empty() &&
+          std::string(operation.replaced) == kDatabaseFile) {
+        std::string db;
+        UsingFileSystem using_files(files);
+        VersionDatabase(history.versions.front(), db);
+        EXPECT_TRUE(db == operation.before) << where;
+      }
+      // The next runs sweep what the cut left and go on.
+      files.Put("sheets/next.csv", CsvOf(Edited(11)));
+      {
+        UsingFileSystem using_files(files);
+        std::ostringstream out;
+        EXPECT_TRUE(ImportFiles(out, "sheets/next.csv").done()) << where;
+        EXPECT_TRUE(ExportFiles(out, kSheetFile).done()) << where;
+      }
+      EXPECT_EQ(Temporaries(files), std::vector<std::string>()) << where;
+      ExpectWhole(files, HistoryOf(files), where);
+      if (HasFailure()) {
+        for (const std::string& line : trace) std::cout << line << "\n";
+        return;
+      }
+    }
+  }
+}
+
+// What a step ends in when a call fails: done all the same, or one of the
+// stops that name it, before or after the export has kept its sheet.
+enum class Ends {
+  kDone,
+  kCannotWrite,  // "ERROR could not write FILE file!", no cause known.
+  kWriteFull,    // The same, its disk full.
+  kCannotKeep,   // "ERROR could not keep the previous FILE file in ...".
+  kKeepFull,     // The same, the history's disk full.
+  kKeepRefused,  // The same, the history may not be written.
+  kKeptThenCannotWrite,  // The export kept its sheet, then could not write.
+  kKeptThenWriteFull,
+};
+
+std::vector<std::string> StopLines(Ends ends, const std::string& file) {
+  const std::string keep = "ERROR could not keep the previous " + file +
+                           " file in STATIONS.history!";
+  const std::string write = "ERROR could not write " + file + " file!";
+  const std::string verify =
+      "Verify that file is in same directory with program.";
+  switch (ends) {
+    case Ends::kDone:
+      return {};
+    case Ends::kCannotWrite:
+    case Ends::kKeptThenCannotWrite:
+      return {write, verify, kExiting};
+    case Ends::kWriteFull:
+    case Ends::kKeptThenWriteFull:
+      return {write,
+              "The disk of " + file +
+                  " is full: make room on it, then try again.",
+              kExiting};
+    case Ends::kCannotKeep:
+      return {keep,
+              "Nothing was changed. Make sure that STATIONS.history can be "
+              "written, then try again.",
+              kExiting};
+    case Ends::kKeepFull:
+      return {keep,
+              "The disk of STATIONS.history is full: make room on it, then "
+              "try again.",
+              kExiting};
+    case Ends::kKeepRefused:
+      return {keep,
+              "You may not change STATIONS.history: ask for the right to, "
+              "then try again.",
+              kExiting};
+  }
+  return {};
+}
+
+const Operation& OperationNamed(const std::string& name) {
+  for (const Operation& operation : kOperations) {
+    if (operation.name == name) return operation;
+  }
+  ADD_FAILURE() << name;
+  return kOperations[0];
+}
+
+// Each call of a kind made to fail in turn: the `nth` call of `call`
+// fails with `problem` and the step ends as `ends[nth - 1]` says (there
+// are as many such calls as it has entries). Done, the new file is in
+// place and the old one kept; stopped, every file is as it was but for a
+// sheet the export kept before, and nothing of the step's own is left.
+TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
+  using enum Ends;
+  const std::vector<std::string> kKeeps = {"import of a sheet elsewhere",
+                                           "undo", "restore 1"};
+  const struct {
+    std::vector<std::string> operations;
+    bool links_refused;  // The file system has no hard links: copies.
+    Call call;
+    FileProblem problem;
+    std::vector<Ends> ends;
+  } rows[] = {
+      // The first version: the history is made, and its name synced.
+      {{"W (the first version)"}, false, Call::kCreate, FileProblem::kOther,
+       {kCannotWrite, kCannotKeep}},
+      {{"W (the first version)"}, false, Call::kWrite, FileProblem::kDiskFull,
+       {kWriteFull, kKeepFull}},
+      {{"W (the first version)"}, false, Call::kSync, FileProblem::kOther,
+       {kCannotWrite, kCannotKeep}},
+      {{"W (the first version)"}, false, Call::kRename, FileProblem::kOther,
+       {kCannotKeep, kCannotWrite}},
+      {{"W (the first version)"}, false, Call::kSyncFolder,
+       FileProblem::kOther, {kCannotKeep, kCannotKeep, kDone}},
+      {{"W (the first version)"}, false, Call::kMakeFolder,
+       FileProblem::kNoPermission, {kKeepRefused}},
+      {{"W (the first version)"}, false, Call::kLink, FileProblem::kOther,
+       {kDone}},
+      // No hard links: the old database is copied, 64 KiB a write.
+      {{"W (the first version)"}, true, Call::kWrite, FileProblem::kDiskFull,
+       {kKeepFull, kKeepFull, kWriteFull, kKeepFull}},
+      // A history that is there.
+      {kKeeps, false, Call::kCreate, FileProblem::kOther,
+       {kCannotWrite, kCannotKeep}},
+      {kKeeps, false, Call::kWrite, FileProblem::kDiskFull,
+       {kWriteFull, kKeepFull}},
+      {kKeeps, false, Call::kSync, FileProblem::kOther,
+       {kCannotWrite, kCannotKeep}},
+      {kKeeps, false, Call::kRename, FileProblem::kOther,
+       {kCannotKeep, kCannotWrite}},
+      {kKeeps, false, Call::kSyncFolder, FileProblem::kOther,
+       {kCannotKeep, kDone}},
+      {kKeeps, true, Call::kWrite, FileProblem::kDiskFull,
+       {kKeepFull, kKeepFull, kWriteFull, kKeepFull}},
+      {kKeeps, true, Call::kRename, FileProblem::kOther,
+       {kCannotKeep, kCannotKeep, kCannotWrite}},
+      // The export keeps the sheet before its row of marks.
+      {{"the export's keep"}, false, Call::kCreate, FileProblem::kOther,
+       {kCannotWrite, kCannotKeep}},
+      {{"the export's keep"}, false, Call::kWrite, FileProblem::kDiskFull,
+       {kKeepFull, kKeptThenWriteFull}},
+      {{"the export's keep"}, false, Call::kSync, FileProblem::kOther,
+       {kCannotKeep, kKeptThenCannotWrite}},
+      {{"the export's keep"}, false, Call::kRename, FileProblem::kOther,
+       {kCannotKeep, kKeptThenCannotWrite}},
+      {{"the export's keep"}, false, Call::kSyncFolder, FileProblem::kOther,
+       {kCannotKeep, kCannotKeep, kDone}},
+      {{"the export's keep"}, true, Call::kWrite, FileProblem::kDiskFull,
+       {kKeepFull, kKeepFull, kKeptThenWriteFull}},
+  };
+  for (const auto& row : rows) {
+    for (const std::string& name : row.operations) {
+      const Operation& operation = OperationNamed(name);
+      const std::string sheet_kept_by =
+          std::string(operation.replaced) == kSheetFile ? "sheet" : "";
+      {
+        MemoryFileSystem files;
+        operation.set_up(files);
+        if (row.links_refused) files.FailAt(Call::kLink, 0, row.problem);
+        RunOn(files, operation);
+        EXPECT_EQ(files.CallsOf(row.call), static_cast<int>(row.ends.size()))
+            << name << ", " << CallName(row.call);
+      }
+      for (size_t nth = 1; nth <= row.ends.size(); ++nth) {
+        const Ends ends = row.ends[nth - 1];
+        const std::string where = name + ", " + CallName(row.call) + " " +
+                                  std::to_string(nth) +
+                                  (row.links_refused ? ", no links" : "");
+        MemoryFileSystem files;
+        operation.set_up(files);
+        const HistoryList before = HistoryOf(files);
+        if (row.links_refused) files.FailAt(Call::kLink, 0, row.problem);
+        files.FailAt(row.call, static_cast<int>(nth), row.problem);
+        const Outcome run = RunOn(files, operation);
+        files.Heal();
+        EXPECT_EQ(run.status.lines(), StopLines(ends, operation.replaced))
+            << where;
+        // A stop is on lines of its own, also after the row of marks.
+        if (ends != kDone) {
+          EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << where;
+        }
+        EXPECT_TRUE(files.Get(operation.replaced) ==
+                    (ends == kDone ? operation.after : operation.before))
+            << where;
+        const HistoryList after = HistoryOf(files);
+        ExpectWhole(files, after, where);
+        const bool kept = ends == kDone || ends == kKeptThenCannotWrite ||
+                          ends == kKeptThenWriteFull;
+        EXPECT_EQ(after.versions.size() + after.sheets.size(),
+                  before.versions.size() + before.sheets.size() + kept)
+            << where;
+        EXPECT_EQ(Temporaries(files), std::vector<std::string>()) << where;
+        if (ends != kDone && !kept && before.versions.empty() &&
+            before.sheets.empty()) {
+          EXPECT_FALSE(files.Stat(kHistoryFolder).kind == FileStat::kFolder)
+              << where << ": a history this step made goes with it";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
