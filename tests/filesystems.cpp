@@ -226,7 +226,7 @@ void MemoryFileSystem::PutFolder(const std::string& path) {
   NodePtr folder = root_;
   for (const std::string& part : Parts(path)) {
     NodePtr& next = folder->entries[part];
-    if (next == nullptr) {
+    if (next == nullptr || next->kind != Node::kFolder) {
       next = std::make_shared<Node>();
       next->kind = Node::kFolder;
     }

@@ -48,7 +48,8 @@ class MemoryFileSystem : public FileSystem {
   MemoryFileSystem();
   ~MemoryFileSystem() override;
 
-  // The test's own hands on the disk, never failing, never counted.
+  // The test's own hands on the disk, never failing, never counted; what
+  // stands in the way of a file or a folder goes.
   void Put(const std::string& path, const std::string& bytes);
   void PutFolder(const std::string& path);
   void PutLink(const std::string& path, const std::string& target);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,6 +25,7 @@
 #include "restore.h"
 #include "stationrecord.h"
 #include "store/historynames.h"
+#include "temporaryname.h"
 #include "writestationsdb.h"
 
 namespace {
@@ -383,6 +386,313 @@ TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
       }
     }
   }
+}
+
+// The history of `count` steps in memory, each an import of its own sheet.
+void WithVersions(MemoryFileSystem& files, int count) {
+  UsingFileSystem using_files(files);
+  files.Put(kDatabaseFile, ValidDatabase());
+  for (int i = 1; i <= count; ++i) {
+    files.Put("sheets/step.csv", CsvOf(Edited(i % 500, 'A' + i % 26)));
+    std::ostringstream out;
+    ASSERT_TRUE(ImportFiles(out, "sheets/step.csv").done()) << i;
+  }
+  files.Reboot();
+}
+
+// The files of the history that a command opened, and how often.
+std::map<std::string, int> HistoryFilesOpened(const MemoryFileSystem& files) {
+  std::map<std::string, int> opened;
+  for (const std::string& path : files.opened()) {
+    if (path.rfind(std::string(kHistoryFolder) + "/", 0) == 0) ++opened[path];
+  }
+  return opened;
+}
+
+// Reading back costs one step: history N opens the records and databases
+// of step N and the one after it, history opens the records alone, undo
+// and restore N read their version once, under the lock, and an import
+// reads the old STATIONS.DB once.
+TEST(StoreReadingTest, EachCommandOpensOnlyWhatItShows) {
+  MemoryFileSystem files;
+  WithVersions(files, kKeptVersions);
+  UsingFileSystem using_files(files);
+  std::ostringstream out;
+  EXPECT_EQ(StepCommand(out, 10), 0);
+  EXPECT_EQ(HistoryFilesOpened(files),
+            (std::map<std::string, int>{{"STATIONS.history/0010.DB", 1},
+                                        {"STATIONS.history/0010.txt", 1},
+                                        {"STATIONS.history/0011.DB", 1},
+                                        {"STATIONS.history/0011.txt", 1}}));
+  files.Reboot();
+  EXPECT_EQ(HistoryCommand(out), 0);
+  const std::map<std::string, int> listed = HistoryFilesOpened(files);
+  EXPECT_EQ(listed.size(), static_cast<size_t>(kKeptVersions));
+  for (const auto& [path, times] : listed) {
+    EXPECT_TRUE(path.ends_with(".txt")) << path;
+    EXPECT_EQ(times, 1) << path;
+  }
+  for (int version : {0, 10}) {
+    files.Reboot();
+    ASSERT_TRUE(RestoreVersion(out, version).done()) << version;
+    const std::vector<std::string>& trace = files.trace();
+    const auto listing =
+        std::find(trace.begin(), trace.end(), "list STATIONS.history");
+    EXPECT_EQ(trace.front(), "lock .") << version;
+    EXPECT_NE(listing, trace.end()) << version;
+    for (const auto& [path, times] : HistoryFilesOpened(files)) {
+      EXPECT_EQ(times, 1) << path;
+    }
+    EXPECT_LE(HistoryFilesOpened(files).size(), 3u) << version;
+  }
+  for (const char* sheet : {"STATIONS.csv", "STATIONS.xlsx"}) {
+    files.Reboot();
+    files.Put(sheet, SampleFile(sheet));
+    ASSERT_TRUE(ImportFiles(out, sheet).done()) << sheet;
+    EXPECT_EQ(std::count(files.opened().begin(), files.opened().end(),
+                         std::string(kDatabaseFile)),
+              1)
+        << sheet;
+  }
+}
+
+TEST(StoreNamesTest, EntriesAreNamedWithNumbersOfFourDigits) {
+  const struct {
+    const char* name;
+    EntryName::Kind kind;
+    Series series;
+    int number;
+  } cases[] = {
+      {"0007.DB", EntryName::kKept, Series::kVersions, 7},
+      {"0007.txt", EntryName::kRecord, Series::kVersions, 7},
+      {"9999.DB", EntryName::kKept, Series::kVersions, 9999},
+      {"sheet-0004-STATIONS.xlsx", EntryName::kKept, Series::kSheets, 4},
+      {"sheet-0004-.txt", EntryName::kKept, Series::kSheets, 4},
+      {"sheet-0004.txt", EntryName::kRecord, Series::kSheets, 4},
+      {"1000000000.DB", EntryName::kUnfit, Series::kVersions, 0},
+      {"7.DB", EntryName::kUnfit, Series::kVersions, 0},
+      {"00007.txt", EntryName::kUnfit, Series::kVersions, 0},
+      {"0000.DB", EntryName::kUnfit, Series::kVersions, 0},
+      {"sheet-12345-STATIONS.csv", EntryName::kUnfit, Series::kSheets, 0},
+      {"0007.db", EntryName::kOther, Series::kVersions, 0},
+      {"notes.txt", EntryName::kOther, Series::kVersions, 0},
+      {"sheet-0004-", EntryName::kOther, Series::kSheets, 0},
+      {".0007.txt.stationedit-Ab3xYz-00000000", EntryName::kOther,
+       Series::kVersions, 0},
+  };
+  for (const auto& c : cases) {
+    const EntryName entry = ParseEntryName(c.name);
+    EXPECT_EQ(entry.kind, c.kind) << c.name;
+    EXPECT_EQ(entry.number, c.number) << c.name;
+    if (c.kind != EntryName::kOther) {
+      EXPECT_EQ(entry.series, c.series) << c.name;
+    }
+  }
+  EXPECT_EQ(ParseEntryName(TemporaryName("0007.txt", 5)).kind,
+            EntryName::kTemporary);
+  EXPECT_EQ(KeptName(Series::kSheets, 4, "North.csv"), "sheet-0004-North.csv");
+  EXPECT_EQ(RecordName(Series::kSheets, 4), "sheet-0004.txt");
+  EXPECT_EQ(VersionDatabaseName(7), "0007.DB");
+}
+
+// A kept version numbered 999999999 is no step: the next is numbered on
+// from the steps, listed, and undone like any. Past 9999 no number is
+// left, and the keep says so.
+TEST(StoreNamesTest, NumberThatDoesNotFitIsNeverAStep) {
+  MemoryFileSystem files;
+  WithTwoVersions(files);
+  files.Put("STATIONS.history/999999999.DB", ValidDatabase());
+  files.Put("STATIONS.history/999999999.txt",
+            *files.Get("STATIONS.history/0001.txt"));
+  UsingFileSystem using_files(files);
+  std::ostringstream out;
+  ASSERT_TRUE(RestoreVersion(out, 0).done());
+  ASSERT_TRUE(RestoreVersion(out, 0).done());  // The redo.
+  EXPECT_TRUE(files.Get(kDatabaseFile) == Edited(2));
+  HistoryList history;
+  ASSERT_EQ(ReadHistory(history), FileProblem::kNone);
+  ASSERT_EQ(history.versions.size(), 4u);
+  EXPECT_EQ(history.versions.front().number, 4);
+  EXPECT_EQ(history.unfit, (std::vector<std::string>{"999999999.DB",
+                                                      "999999999.txt"}));
+  std::ostringstream listed;
+  EXPECT_EQ(HistoryCommand(listed), 0);
+  EXPECT_NE(listed.str().find("   ?  damaged: 999999999.DB is named with a "
+                              "number of other than 4 digits, so it is no "
+                              "step\n"),
+            std::string::npos)
+      << listed.str();
+
+  files.Put("STATIONS.history/9999.DB", Edited(2));
+  files.Put("STATIONS.history/9999.txt",
+            *files.Get("STATIONS.history/0001.txt"));
+  files.Put("sheets/North.csv", CsvOf(Edited(9)));
+  const Status stop = ImportFiles(out, "sheets/North.csv");
+  EXPECT_EQ(stop.lines(),
+            (std::vector<std::string>{
+                "ERROR could not keep the previous STATIONS.DB file in "
+                "STATIONS.history!",
+                "STATIONS.history has given every number up to 9999: move it "
+                "away (it may be kept elsewhere), then try again.",
+                kExiting}));
+  EXPECT_TRUE(files.Get(kDatabaseFile) == Edited(2));
+}
+
+// The history's neighbours: a STATIONS.history that is a symbolic link,
+// or a plain file, and entries in it that are links or folders. Nothing
+// is written through a link, a link is never put back, and each message
+// names the file it is about.
+TEST(StoreNeighboursTest, LinksAndFilesInTheHistorysPlaceAreRefusedByName) {
+  const std::string kLinkCause =
+      "STATIONS.history is a symbolic link, which stationedit never follows: "
+      "put a folder of its own in its place, then try again.";
+  {
+    MemoryFileSystem files;
+    files.Put(kDatabaseFile, ValidDatabase());
+    files.Put(kSheetFile, CsvOf(Edited(3)));
+    files.PutFolder("elsewhere");
+    files.PutLink(kHistoryFolder, "elsewhere");
+    UsingFileSystem using_files(files);
+    std::ostringstream out;
+    EXPECT_EQ(ImportFiles(out, kSheetFile).lines(),
+              (std::vector<std::string>{
+                  "ERROR could not keep the previous STATIONS.DB file in "
+                  "STATIONS.history!",
+                  kLinkCause, kExiting}));
+    files.Put(kSheetFile, CsvOf(Edited(4)));
+    EXPECT_EQ(ExportFiles(out, kSheetFile).lines(),
+              (std::vector<std::string>{
+                  "ERROR could not keep the previous STATIONS.csv file in "
+                  "STATIONS.history!",
+                  kLinkCause, kExiting}));
+    EXPECT_EQ(files.Names("elsewhere"), std::vector<std::string>());
+    EXPECT_TRUE(files.Get(kDatabaseFile) == ValidDatabase());
+    std::ostringstream listed;
+    EXPECT_EQ(HistoryCommand(listed), 2);
+    EXPECT_EQ(listed.str(),
+              "STATIONS.history cannot be read: it is a symbolic link, which "
+              "stationedit never follows.\n");
+    EXPECT_EQ(StepCommand(listed, 1), 2);
+    EXPECT_EQ(RestoreVersion(out, 0).lines(),
+              (std::vector<std::string>{"ERROR could not read STATIONS.history!",
+                                        kLinkCause, kExiting}));
+  }
+  {
+    MemoryFileSystem files;
+    files.Put(kDatabaseFile, ValidDatabase());
+    files.Put(kHistoryFolder, "notes");
+    UsingFileSystem using_files(files);
+    std::ostringstream out;
+    EXPECT_EQ(RestoreVersion(out, 0).lines(),
+              (std::vector<std::string>{
+                  "ERROR could not read STATIONS.history!",
+                  "STATIONS.history is a file, not a folder: move it away, "
+                  "then try again.",
+                  kExiting}));
+  }
+  const struct {
+    const char* name;
+    void (*set_up)(MemoryFileSystem& files);
+    std::string damage;
+  } entries[] = {
+      {"a kept database that is a link to one elsewhere",
+       [](MemoryFileSystem& files) {
+         files.Put("elsewhere/STATIONS.DB", *files.Get("STATIONS.history/0002.DB"));
+         files.PutLink("STATIONS.history/0002.DB", "../elsewhere/STATIONS.DB");
+       },
+       "0002.DB is a symbolic link, which stationedit never follows"},
+      {"a record that is a link",
+       [](MemoryFileSystem& files) {
+         files.Put("elsewhere/0002.txt", *files.Get("STATIONS.history/0002.txt"));
+         files.PutLink("STATIONS.history/0002.txt", "../elsewhere/0002.txt");
+       },
+       "0002.txt is a symbolic link, which stationedit never follows"},
+      {"a folder in a kept database's place",
+       [](MemoryFileSystem& files) {
+         files.PutFolder("STATIONS.history/0002.DB");
+       },
+       "0002.DB is a folder, not a file"},
+  };
+  for (const auto& c : entries) {
+    MemoryFileSystem files;
+    WithTwoVersions(files);
+    c.set_up(files);
+    files.Reboot();
+    UsingFileSystem using_files(files);
+    std::ostringstream out;
+    EXPECT_EQ(RestoreVersion(out, 0).lines(),
+              (std::vector<std::string>{
+                  "ERROR version 2 is damaged and is never put back: " +
+                      c.damage + "!",
+                  "Nothing was changed: stationedit history lists the "
+                  "versions it keeps.",
+                  kExiting}))
+        << c.name;
+    EXPECT_TRUE(files.Get(kDatabaseFile) == Edited(2)) << c.name;
+    std::ostringstream shown;
+    EXPECT_EQ(StepCommand(shown, 2), 2) << c.name;
+    EXPECT_EQ(shown.str().substr(shown.str().find(" changed cannot be shown: ")),
+              " changed cannot be shown: " + c.damage + ".\n")
+        << c.name;
+  }
+}
+
+// What reaches the real disk, and in which order: the kept database and
+// the record on the disk, then the history's folder, before STATIONS.DB is
+// renamed; the folder of STATIONS.DB after it.
+TEST(StoreOrderTest, RecordAndHistoryAreOnTheDiskBeforeTheRename) {
+  namespace fs = std::filesystem;
+  std::random_device random;
+  const fs::path previous = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() /
+                       ("stationedit-store-" + std::to_string(random()));
+  fs::create_directory(dir);
+  fs::current_path(dir);
+  {
+    std::ofstream(kDatabaseFile, std::ios::binary) << ValidDatabase();
+    std::ofstream(kSheetFile, std::ios::binary) << CsvOf(Edited(3));
+    TracingFileSystem tracing(PlatformFiles());
+    UsingFileSystem using_files(tracing);
+    std::ostringstream out;
+    ASSERT_TRUE(ImportFiles(out, kSheetFile).done());
+    const std::vector<std::string>& trace = tracing.trace();
+    const auto at = [&trace](const std::string& start,
+                             const std::string& end = "") {
+      for (size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i].rfind(start, 0) == 0 && trace[i].ends_with(end)) {
+          return static_cast<int>(i);
+        }
+      }
+      ADD_FAILURE() << "no \"" << start << " ... " << end << "\"";
+      return -1;
+    };
+    const int link = at("link ", " STATIONS.history/0001.DB");
+    const int database_synced = at("sync ", "");
+    const int record_synced = at("sync STATIONS.history/.0001.txt.");
+    const int record_renamed = at("rename STATIONS.history/.0001.txt.",
+                                  " STATIONS.history/0001.txt");
+    const int history_synced = at("syncfolder STATIONS.history");
+    const int renamed = at("rename .STATIONS.DB.", " STATIONS.DB");
+    const int folder_synced = static_cast<int>(
+        std::find(trace.begin() + renamed, trace.end(), "syncfolder .") -
+        trace.begin());
+    EXPECT_LT(link, record_synced);
+    EXPECT_LT(database_synced, renamed);
+    EXPECT_LT(record_synced, record_renamed);
+    EXPECT_LT(record_renamed, history_synced);
+    EXPECT_LT(history_synced, renamed);
+    EXPECT_LT(folder_synced, static_cast<int>(trace.size()));
+    HistoryList history;
+    ASSERT_EQ(ReadHistory(history), FileProblem::kNone);
+    ASSERT_EQ(history.versions.size(), 1u);
+    std::string db;
+    EXPECT_EQ(VersionDatabase(history.versions[0], db), "");
+    if (HasFailure()) {
+      for (const std::string& line : trace) std::cout << line << "\n";
+    }
+  }
+  fs::current_path(previous);
+  fs::remove_all(dir);
 }
 
 }  // namespace
