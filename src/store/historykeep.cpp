@@ -211,9 +211,13 @@ Status KeepSheetInHistory(const FileReplacer& replacer,
   StampNow(record);
   const std::string record_file =
       InHistory(RecordName(Series::kSheets, number));
-  problem = WriteNewFile(files, record_file,
-                         RecordText(Series::kSheets, record));
-  if (problem == FileProblem::kNone) problem = SyncHistory(files, made);
+  // An interrupt comes before the record is begun or after it is whole.
+  HoldingInterrupts([&] {
+    problem = WriteNewFile(files, record_file,
+                           RecordText(Series::kSheets, record));
+    if (problem == FileProblem::kNone) problem = SyncHistory(files, made);
+    return problem == FileProblem::kNone;
+  });
   if (problem != FileProblem::kNone) {
     files.Remove(record_file);
     files.Remove(InHistory(name_of(number)));
