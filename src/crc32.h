@@ -13,9 +13,8 @@
 inline uint32_t Crc32(uint32_t crc, std::string_view bytes) {
   // zlib gives the CRC of nothing for a null pointer, whatever `crc` was.
   if (bytes.empty()) return crc;
-  return static_cast<uint32_t>(
-      crc32_z(crc, reinterpret_cast<const unsigned char*>(bytes.data()),
-              bytes.size()));
+  return static_cast<uint32_t>(crc32_z(
+      crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
 }
 
 #endif  // STATIONEDIT_CRC32_H_

@@ -100,10 +100,10 @@ uint32_t DatabaseChecksum(std::string_view bytes);
 // record missing from a short one differs.
 int ChangedStations(std::string_view old_db, std::string_view new_db);
 
-// Reads the STATIONS.DB that `replacer` (prepared, with the working
-// folder's lock) is to replace, once, up to one byte past a database's
-// size (a longer one is damage enough): into `old`, which stays empty
-// where there is none. The stop when it is there but cannot be read.
+// Reads the STATIONS.DB that `replacer` (with the working folder's lock) is
+// to replace, once, up to one byte past a database's size (a longer one
+// is damage enough): into `old`, which stays empty where there is none.
+// The stop when it is there but cannot be read.
 Status ReadReplacedDatabase(const FileReplacer& replacer,
                             std::optional<FileBytes>& old);
 

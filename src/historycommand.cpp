@@ -126,8 +126,9 @@ int HistoryCommand(std::ostream& out) {
                   std::to_string(kNumberDigits) + " digits, so it is no step");
   }
   if (!history.sheets.empty()) {
-    Show(out, "Sheets that an export replaced while they held edits never "
-              "imported (stationedit import imports one):");
+    Show(out,
+         "Sheets that an export replaced while they held edits never "
+         "imported (stationedit import imports one):");
   }
   for (const KeptSheet& sheet : history.sheets) Show(out, KeptSheetText(sheet));
   out.flush();

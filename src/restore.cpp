@@ -43,10 +43,10 @@ Status RestoreVersion(std::ostream& out, int number) {
   if (problem != FileProblem::kNone) {
     return Status::Stop(
         {"ERROR could not read " + std::string(kHistoryFolder) + "!",
-         CauseLine(kHistoryFolder,
-                   problem == FileProblem::kMissing ? FileProblem::kOther
-                                                    : problem,
-                   false),
+         CauseLine(
+             kHistoryFolder,
+             problem == FileProblem::kMissing ? FileProblem::kOther : problem,
+             false),
          std::string(kExitingLine)});
   }
   if (!step.found) {

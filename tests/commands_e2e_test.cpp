@@ -30,7 +30,10 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
     int exit_code;
   };
   const Case cases[] = {
-      {{"--help"}, "Usage: stationedit [-C DIR] [COMMAND [SHEET | N]]\n", "", 0},
+      {{"--help"},
+       "Usage: stationedit [-C DIR] [COMMAND [SHEET | N]]\n",
+       "",
+       0},
       {{"-h"}, "Usage: stationedit [-C DIR] [COMMAND [SHEET | N]]\n", "", 0},
       {{"--version"}, "stationedit 1.0\n", "", 0},
       {{"--bogus"},

@@ -116,8 +116,8 @@ TEST(FileKindsTest, DeviceOrPipeInTheSheetsPlaceIsRefusedBeforeAnyRead) {
     }
     ToolRun run = Command(dir, {"check"});
     EXPECT_EQ(run.out,
-              "STATIONS.csv: error: could not read STATIONS.csv file: " + cause +
-                  "\nSTATIONS.csv: 1 error, 0 warnings\n")
+              "STATIONS.csv: error: could not read STATIONS.csv file: " +
+                  cause + "\nSTATIONS.csv: 1 error, 0 warnings\n")
         << fifo;
     EXPECT_EQ(run.exit_code, 2) << fifo;
     run = Command(dir, {"import"});

@@ -8,9 +8,9 @@
 namespace {
 
 constexpr const char* kCallNames[] = {
-    "open",   "stat", "create",       "write",       "access", "sync",
-    "close",  "rename", "link",       "remove",      "mkdir",  "rmdir",
-    "list",   "syncfolder", "lock",   "ask",
+    "open",  "stat",       "create", "write",  "access", "sync",
+    "close", "rename",     "link",   "remove", "mkdir",  "rmdir",
+    "list",  "syncfolder", "lock",   "ask",
 };
 static_assert(std::size(kCallNames) == static_cast<size_t>(Call::kOther) + 1);
 
@@ -302,10 +302,10 @@ std::unique_ptr<ByteSource> MemoryFileSystem::OpenForReading(
     return nullptr;
   }
   const NodePtr node = Find(path, follow_links);
-  problem = node == nullptr                  ? FileProblem::kMissing
-            : node->kind == Node::kLink      ? FileProblem::kLink
-            : node->kind == Node::kFolder    ? FileProblem::kFolder
-                                             : FileProblem::kNone;
+  problem = node == nullptr               ? FileProblem::kMissing
+            : node->kind == Node::kLink   ? FileProblem::kLink
+            : node->kind == Node::kFolder ? FileProblem::kFolder
+                                          : FileProblem::kNone;
   if (problem != FileProblem::kNone) {
     if (why != nullptr) *why = problem;
     return nullptr;
@@ -333,7 +333,7 @@ std::unique_ptr<NewFile> MemoryFileSystem::CreateNew(const std::string& path,
   NodePtr folder;
   if (Enter(Call::kCreate, path, &problem)) {
     folder = FolderFor(path, &name);
-    problem = folder == nullptr           ? FileProblem::kMissing
+    problem = folder == nullptr             ? FileProblem::kMissing
               : folder->entries.count(name) ? FileProblem::kExists
                                             : FileProblem::kNone;
   }
@@ -475,18 +475,17 @@ FileProblem MemoryFileSystem::ReplaceProblem(const std::string& path) {
   FileProblem problem = FileProblem::kNone;
   if (!Enter(Call::kOther, path, &problem)) return problem;
   const NodePtr node = Find(path, true);
-  return node == nullptr                 ? FileProblem::kMissing
-         : node->kind == Node::kFolder   ? FileProblem::kFolder
-                                         : FileProblem::kNone;
+  return node == nullptr               ? FileProblem::kMissing
+         : node->kind == Node::kFolder ? FileProblem::kFolder
+                                       : FileProblem::kNone;
 }
 
 FileProblem MemoryFileSystem::FolderWriteProblem(const std::string& folder) {
   FileProblem problem = FileProblem::kNone;
   if (!Enter(Call::kOther, folder, &problem)) return problem;
   const NodePtr node = Find(folder, true);
-  return node != nullptr && node->kind == Node::kFolder
-             ? FileProblem::kNone
-             : FileProblem::kMissing;
+  return node != nullptr && node->kind == Node::kFolder ? FileProblem::kNone
+                                                        : FileProblem::kMissing;
 }
 
 bool MemoryFileSystem::FinalPath(std::string& path) {

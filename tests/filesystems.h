@@ -103,8 +103,7 @@ class MemoryFileSystem : public FileSystem {
   bool FinalPath(std::string& path) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
-  std::string Join(const std::string& folder,
-                   const std::string& name) override;
+  std::string Join(const std::string& folder, const std::string& name) override;
   std::string RealFolder(const std::string& folder) override;
   bool SameFolder(const std::string& a, const std::string& b) override;
   bool ChangeFolder(const std::string& path) override;

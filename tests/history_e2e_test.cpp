@@ -259,8 +259,7 @@ TEST(HistoryToolTest, DamagedVersionIsListedAndNeverRestored) {
     ToolRun run = Command(dir, {"history"});
     EXPECT_EQ(Normalized(run.out),
               "   1  TIME  WHO  import STATIONS.csv  1 station changed" +
-                  (c.listed ? "  damaged: " + c.damage : std::string()) +
-                  "\n")
+                  (c.listed ? "  damaged: " + c.damage : std::string()) + "\n")
         << c.name;
     EXPECT_EQ(run.exit_code, 0) << c.name;
     for (const auto& args : {std::vector<std::string>{"undo"},
@@ -448,18 +447,25 @@ TEST(HistoryToolTest, RunsAtOnceLoseNoVersion) {
   dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
   std::set<std::string> written = {SampleFile("STATIONS.DB")};
   constexpr int kRuns = 4;
+  std::vector<std::string> names;
   for (int i = 0; i < kRuns; ++i) {
     const std::string sheet =
         EditLine(kSheet, 10 + i, {{5, "RUN " + std::to_string(i)}});
-    dir.Write("S" + std::to_string(i) + ".csv", sheet);
+    // GCC 12 at -O3 takes the one-character literal put before a new string
+    // here for a copy that may overlap; it cannot (the literal is no part of
+    // the string): a false -Wrestrict, silenced for this line alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+    names.push_back("S" + std::to_string(i) + ".csv");
+#pragma GCC diagnostic pop
+    dir.Write(names.back(), sheet);
     written.insert(ImportOf(sheet));
   }
   std::vector<std::thread> runs;
   std::vector<int> codes(kRuns, -1);
   for (int i = 0; i < kRuns; ++i) {
     runs.emplace_back([&, i] {
-      codes[i] =
-          Command(dir, {"import", "S" + std::to_string(i) + ".csv"}).exit_code;
+      codes[i] = Command(dir, {"import", names[i]}).exit_code;
     });
   }
   for (std::thread& run : runs) run.join();
@@ -623,7 +629,8 @@ TEST(HistoryToolTest, KeptSheetComesBackByTheCommandItsLineNames) {
   // "...: stationedit import STATIONS.history/sheet-0001-STATIONS.csv
   // imports it."
   const size_t command = line.find("stationedit import ") + 19;
-  const std::string kept = line.substr(command, line.find(' ', command) - command);
+  const std::string kept =
+      line.substr(command, line.find(' ', command) - command);
   ASSERT_EQ(kept, "STATIONS.history/sheet-0001-STATIONS.csv");
   run = Command(dir, {"import", kept});
   EXPECT_EQ(run.exit_code, 0) << run.out;
@@ -660,20 +667,23 @@ TEST(HistoryToolTest, KeptSheetComesBackByTheCommandItsLineNames) {
 // after the row of marks, and nothing is changed: the installation on a
 // small file system of its own, filled but for a few pages.
 TEST(HistoryToolTest, FullDiskIsNamedByEveryCommandThatWrites) {
-  const std::string kFull =
-      " is full: make room on it, then try again.";
+  const std::string kFull = " is full: make room on it, then try again.";
   const struct {
     const char* name;
     std::vector<std::string> args;
     std::string file;
     std::string before;  // What the command prints before its stop.
   } cases[] = {
-      {"import", {"import", "../STATIONS.csv"}, "STATIONS.DB",
+      {"import",
+       {"import", "../STATIONS.csv"},
+       "STATIONS.DB",
        "Wiping the pre-existing binary file.\n\nWriting records from "
        "../STATIONS.csv file into STATIONS.DB file\n" +
            std::string(512, '.') + "\n"},
       {"undo", {"undo"}, "STATIONS.DB", ""},
-      {"export", {"export"}, "STATIONS.csv",
+      {"export",
+       {"export"},
+       "STATIONS.csv",
        "Wiping the pre-existing .csv file.\n\nReading records from "
        "STATIONS.DB file into STATIONS.csv file\n" +
            std::string(512, '.') + "\n"},
@@ -685,9 +695,8 @@ TEST(HistoryToolTest, FullDiskIsNamedByEveryCommandThatWrites) {
     dir.Write("full/STATIONS.DB", SampleFile("STATIONS.DB"));
     dir.Write("full/STATIONS.csv", SampleFile("STATIONS.csv"));
     dir.Write("STATIONS.csv", kEditedSheet);
-    ASSERT_EQ(Command(dir, {"-C", "full", "import", "../STATIONS.csv"})
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        Command(dir, {"-C", "full", "import", "../STATIONS.csv"}).exit_code, 0);
     ASSERT_EQ(Command(dir, {"-C", "full", "export"}).exit_code, 0);
     // Room for a record, not for a database or a sheet.
     struct statvfs room;
@@ -723,9 +732,9 @@ TEST(HistoryToolTest, LinksInTheHistoryAreNeverFollowed) {
   ScratchDir dir, elsewhere;
   dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
   dir.Write("STATIONS.csv", kEditedSheet);
-  ASSERT_EQ(symlink(elsewhere.path().c_str(),
-                    dir.PathOf("STATIONS.history").c_str()),
-            0);
+  ASSERT_EQ(
+      symlink(elsewhere.path().c_str(), dir.PathOf("STATIONS.history").c_str()),
+      0);
   ToolRun run = Command(dir, {"import"});
   EXPECT_EQ(run.out,
             "ERROR could not keep the previous STATIONS.DB file in "

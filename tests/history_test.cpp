@@ -87,10 +87,10 @@ class HistoryTest : public testing::Test {
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
     std::optional<FileBytes> old;
     ASSERT_TRUE(ReadReplacedDatabase(replacer, old).done());
-    ASSERT_TRUE(KeepInHistory(replacer, step,
-                              old.has_value() ? std::optional(old->view())
-                                              : std::nullopt,
-                              bytes)
+    ASSERT_TRUE(KeepInHistory(
+                    replacer, step,
+                    old.has_value() ? std::optional(old->view()) : std::nullopt,
+                    bytes)
                     .done());
     if (commit) {
       ASSERT_TRUE(replacer.Commit(bytes).done());
@@ -572,19 +572,27 @@ class Sequence {
     ++rounds_;
     const std::string base = CsvOf(current_);
     std::set<std::string> expected = {current_};
+    std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
       const std::string sheet = EditLine(
           base, Pick(1, kRecordCount),
           {{4, "RUN " + std::to_string(rounds_) + "." + std::to_string(i)}});
-      HistoryTest::Write("N" + std::to_string(i) + ".csv", sheet);
+      // GCC 12 at -O3 takes the one-character literal put before a new string
+      // here for a copy that may overlap; it cannot (the literal is no part of
+      // the string): a false -Wrestrict, silenced for this line alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+      names.push_back("N" + std::to_string(i) + ".csv");
+#pragma GCC diagnostic pop
+      HistoryTest::Write(names.back(), sheet);
       expected.insert(ImportOf(sheet));
     }
     std::vector<char> done(count, false);
     std::vector<std::thread> runs;
     for (int i = 0; i < count; ++i) {
-      runs.emplace_back([&done, i] {
+      runs.emplace_back([&done, &names, i] {
         std::ostringstream out;
-        done[i] = ImportFiles(out, "N" + std::to_string(i) + ".csv").done();
+        done[i] = ImportFiles(out, names[i]).done();
       });
     }
     for (std::thread& run : runs) run.join();

@@ -103,8 +103,8 @@ const Operation kOperations[] = {
        files.Put(kDatabaseFile, ValidDatabase());
        files.Put(kSheetFile, CsvOf(Edited(9)));
      },
-     [](std::ostream& out) { return ExportFiles(out, kSheetFile); },
-     kSheetFile, CsvOf(Edited(9)), CsvOf(ValidDatabase())},
+     [](std::ostream& out) { return ExportFiles(out, kSheetFile); }, kSheetFile,
+     CsvOf(Edited(9)), CsvOf(ValidDatabase())},
 };
 
 Outcome RunOn(MemoryFileSystem& files, const Operation& operation) {
@@ -167,9 +167,9 @@ TEST(StoreCrashTest, EveryCallCutShortLeavesTheOldStateOrTheNew) {
       return files.calls();
     }();
     for (int cut = 0; cut <= calls; ++cut) {
-      const std::string where =
-          std::string(operation.name) + ", cut after call " +
-          std::to_string(cut) + " of " + std::to_string(calls);
+      const std::string where = std::string(operation.name) +
+                                ", cut after call " + std::to_string(cut) +
+                                " of " + std::to_string(calls);
       MemoryFileSystem files;
       operation.set_up(files);
       files.CrashAfter(cut);
@@ -184,9 +184,9 @@ TEST(StoreCrashTest, EveryCallCutShortLeavesTheOldStateOrTheNew) {
       EXPECT_TRUE(done || *replaced == operation.before) << where;
       const HistoryList history = HistoryOf(files);
       ExpectWhole(files, history, where);
-      const int kept = static_cast<int>(history.versions.size() +
-                                        history.sheets.size()) -
-                       kept_before;
+      const int kept =
+          static_cast<int>(history.versions.size() + history.sheets.size()) -
+          kept_before;
       // Nothing is replaced that is not kept; a keep may outlive a step
       // cut short before its rename.
       EXPECT_TRUE(kept == 1 || (!done && kept == 0)) << where;
@@ -242,10 +242,10 @@ std::vector<std::string> StopLines(Ends ends, const std::string& file) {
       return {write, verify, kExiting};
     case Ends::kWriteFull:
     case Ends::kKeptThenWriteFull:
-      return {write,
-              "The disk of " + file +
-                  " is full: make room on it, then try again.",
-              kExiting};
+      return {
+          write,
+          "The disk of " + file + " is full: make room on it, then try again.",
+          kExiting};
     case Ends::kCannotKeep:
       return {keep,
               "Nothing was changed. Make sure that STATIONS.history can be "
@@ -290,50 +290,113 @@ TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
     std::vector<Ends> ends;
   } rows[] = {
       // The first version: the history is made, and its name synced.
-      {{"W (the first version)"}, false, Call::kCreate, FileProblem::kOther,
+      {{"W (the first version)"},
+       false,
+       Call::kCreate,
+       FileProblem::kOther,
        {kCannotWrite, kCannotKeep}},
-      {{"W (the first version)"}, false, Call::kWrite, FileProblem::kDiskFull,
+      {{"W (the first version)"},
+       false,
+       Call::kWrite,
+       FileProblem::kDiskFull,
        {kWriteFull, kKeepFull}},
-      {{"W (the first version)"}, false, Call::kSync, FileProblem::kOther,
+      {{"W (the first version)"},
+       false,
+       Call::kSync,
+       FileProblem::kOther,
        {kCannotWrite, kCannotKeep}},
-      {{"W (the first version)"}, false, Call::kRename, FileProblem::kOther,
+      {{"W (the first version)"},
+       false,
+       Call::kRename,
+       FileProblem::kOther,
        {kCannotKeep, kCannotWrite}},
-      {{"W (the first version)"}, false, Call::kSyncFolder,
-       FileProblem::kOther, {kCannotKeep, kCannotKeep, kDone}},
-      {{"W (the first version)"}, false, Call::kMakeFolder,
-       FileProblem::kNoPermission, {kKeepRefused}},
-      {{"W (the first version)"}, false, Call::kLink, FileProblem::kOther,
+      {{"W (the first version)"},
+       false,
+       Call::kSyncFolder,
+       FileProblem::kOther,
+       {kCannotKeep, kCannotKeep, kDone}},
+      {{"W (the first version)"},
+       false,
+       Call::kMakeFolder,
+       FileProblem::kNoPermission,
+       {kKeepRefused}},
+      {{"W (the first version)"},
+       false,
+       Call::kLink,
+       FileProblem::kOther,
        {kDone}},
       // No hard links: the old database is copied, 64 KiB a write.
-      {{"W (the first version)"}, true, Call::kWrite, FileProblem::kDiskFull,
+      {{"W (the first version)"},
+       true,
+       Call::kWrite,
+       FileProblem::kDiskFull,
        {kKeepFull, kKeepFull, kWriteFull, kKeepFull}},
       // A history that is there.
-      {kKeeps, false, Call::kCreate, FileProblem::kOther,
+      {kKeeps,
+       false,
+       Call::kCreate,
+       FileProblem::kOther,
        {kCannotWrite, kCannotKeep}},
-      {kKeeps, false, Call::kWrite, FileProblem::kDiskFull,
+      {kKeeps,
+       false,
+       Call::kWrite,
+       FileProblem::kDiskFull,
        {kWriteFull, kKeepFull}},
-      {kKeeps, false, Call::kSync, FileProblem::kOther,
+      {kKeeps,
+       false,
+       Call::kSync,
+       FileProblem::kOther,
        {kCannotWrite, kCannotKeep}},
-      {kKeeps, false, Call::kRename, FileProblem::kOther,
+      {kKeeps,
+       false,
+       Call::kRename,
+       FileProblem::kOther,
        {kCannotKeep, kCannotWrite}},
-      {kKeeps, false, Call::kSyncFolder, FileProblem::kOther,
+      {kKeeps,
+       false,
+       Call::kSyncFolder,
+       FileProblem::kOther,
        {kCannotKeep, kDone}},
-      {kKeeps, true, Call::kWrite, FileProblem::kDiskFull,
+      {kKeeps,
+       true,
+       Call::kWrite,
+       FileProblem::kDiskFull,
        {kKeepFull, kKeepFull, kWriteFull, kKeepFull}},
-      {kKeeps, true, Call::kRename, FileProblem::kOther,
+      {kKeeps,
+       true,
+       Call::kRename,
+       FileProblem::kOther,
        {kCannotKeep, kCannotKeep, kCannotWrite}},
       // The export keeps the sheet before its row of marks.
-      {{"the export's keep"}, false, Call::kCreate, FileProblem::kOther,
+      {{"the export's keep"},
+       false,
+       Call::kCreate,
+       FileProblem::kOther,
        {kCannotWrite, kCannotKeep}},
-      {{"the export's keep"}, false, Call::kWrite, FileProblem::kDiskFull,
+      {{"the export's keep"},
+       false,
+       Call::kWrite,
+       FileProblem::kDiskFull,
        {kKeepFull, kKeptThenWriteFull}},
-      {{"the export's keep"}, false, Call::kSync, FileProblem::kOther,
+      {{"the export's keep"},
+       false,
+       Call::kSync,
+       FileProblem::kOther,
        {kCannotKeep, kKeptThenCannotWrite}},
-      {{"the export's keep"}, false, Call::kRename, FileProblem::kOther,
+      {{"the export's keep"},
+       false,
+       Call::kRename,
+       FileProblem::kOther,
        {kCannotKeep, kKeptThenCannotWrite}},
-      {{"the export's keep"}, false, Call::kSyncFolder, FileProblem::kOther,
+      {{"the export's keep"},
+       false,
+       Call::kSyncFolder,
+       FileProblem::kOther,
        {kCannotKeep, kCannotKeep, kDone}},
-      {{"the export's keep"}, true, Call::kWrite, FileProblem::kDiskFull,
+      {{"the export's keep"},
+       true,
+       Call::kWrite,
+       FileProblem::kDiskFull,
        {kKeepFull, kKeepFull, kKeptThenWriteFull}},
   };
   for (const auto& row : rows) {
@@ -513,8 +576,8 @@ TEST(StoreNamesTest, NumberThatDoesNotFitIsNeverAStep) {
   ASSERT_EQ(ReadHistory(history), FileProblem::kNone);
   ASSERT_EQ(history.versions.size(), 4u);
   EXPECT_EQ(history.versions.front().number, 4);
-  EXPECT_EQ(history.unfit, (std::vector<std::string>{"999999999.DB",
-                                                      "999999999.txt"}));
+  EXPECT_EQ(history.unfit,
+            (std::vector<std::string>{"999999999.DB", "999999999.txt"}));
   std::ostringstream listed;
   EXPECT_EQ(HistoryCommand(listed), 0);
   EXPECT_NE(listed.str().find("   ?  damaged: 999999999.DB is named with a "
@@ -573,9 +636,10 @@ TEST(StoreNeighboursTest, LinksAndFilesInTheHistorysPlaceAreRefusedByName) {
               "STATIONS.history cannot be read: it is a symbolic link, which "
               "stationedit never follows.\n");
     EXPECT_EQ(StepCommand(listed, 1), 2);
-    EXPECT_EQ(RestoreVersion(out, 0).lines(),
-              (std::vector<std::string>{"ERROR could not read STATIONS.history!",
-                                        kLinkCause, kExiting}));
+    EXPECT_EQ(
+        RestoreVersion(out, 0).lines(),
+        (std::vector<std::string>{"ERROR could not read STATIONS.history!",
+                                  kLinkCause, kExiting}));
   }
   {
     MemoryFileSystem files;
@@ -597,13 +661,15 @@ TEST(StoreNeighboursTest, LinksAndFilesInTheHistorysPlaceAreRefusedByName) {
   } entries[] = {
       {"a kept database that is a link to one elsewhere",
        [](MemoryFileSystem& files) {
-         files.Put("elsewhere/STATIONS.DB", *files.Get("STATIONS.history/0002.DB"));
+         files.Put("elsewhere/STATIONS.DB",
+                   *files.Get("STATIONS.history/0002.DB"));
          files.PutLink("STATIONS.history/0002.DB", "../elsewhere/STATIONS.DB");
        },
        "0002.DB is a symbolic link, which stationedit never follows"},
       {"a record that is a link",
        [](MemoryFileSystem& files) {
-         files.Put("elsewhere/0002.txt", *files.Get("STATIONS.history/0002.txt"));
+         files.Put("elsewhere/0002.txt",
+                   *files.Get("STATIONS.history/0002.txt"));
          files.PutLink("STATIONS.history/0002.txt", "../elsewhere/0002.txt");
        },
        "0002.txt is a symbolic link, which stationedit never follows"},
@@ -631,8 +697,9 @@ TEST(StoreNeighboursTest, LinksAndFilesInTheHistorysPlaceAreRefusedByName) {
     EXPECT_TRUE(files.Get(kDatabaseFile) == Edited(2)) << c.name;
     std::ostringstream shown;
     EXPECT_EQ(StepCommand(shown, 2), 2) << c.name;
-    EXPECT_EQ(shown.str().substr(shown.str().find(" changed cannot be shown: ")),
-              " changed cannot be shown: " + c.damage + ".\n")
+    EXPECT_EQ(
+        shown.str().substr(shown.str().find(" changed cannot be shown: ")),
+        " changed cannot be shown: " + c.damage + ".\n")
         << c.name;
   }
 }
@@ -656,32 +723,34 @@ TEST(StoreOrderTest, RecordAndHistoryAreOnTheDiskBeforeTheRename) {
     std::ostringstream out;
     ASSERT_TRUE(ImportFiles(out, kSheetFile).done());
     const std::vector<std::string>& trace = tracing.trace();
-    const auto at = [&trace](const std::string& start,
-                             const std::string& end = "") {
-      for (size_t i = 0; i < trace.size(); ++i) {
-        if (trace[i].rfind(start, 0) == 0 && trace[i].ends_with(end)) {
+    // The first call that starts so and holds `part` (where the working
+    // folder's files may carry its full name, as on Windows).
+    const auto at = [&trace](const std::string& start, const std::string& part,
+                             size_t from = 0) {
+      for (size_t i = from; i < trace.size(); ++i) {
+        if (trace[i].rfind(start, 0) == 0 &&
+            trace[i].find(part) != std::string::npos) {
           return static_cast<int>(i);
         }
       }
-      ADD_FAILURE() << "no \"" << start << " ... " << end << "\"";
+      ADD_FAILURE() << "no \"" << start << "...\" with \"" << part << "\"";
       return -1;
     };
     const int link = at("link ", " STATIONS.history/0001.DB");
-    const int database_synced = at("sync ", "");
-    const int record_synced = at("sync STATIONS.history/.0001.txt.");
-    const int record_renamed = at("rename STATIONS.history/.0001.txt.",
-                                  " STATIONS.history/0001.txt");
-    const int history_synced = at("syncfolder STATIONS.history");
-    const int renamed = at("rename .STATIONS.DB.", " STATIONS.DB");
-    const int folder_synced = static_cast<int>(
-        std::find(trace.begin() + renamed, trace.end(), "syncfolder .") -
-        trace.begin());
+    const int database_synced = at("sync ", ".STATIONS.DB.stationedit-");
+    const int record_synced = at("sync ", "STATIONS.history/.0001.txt.");
+    const int record_renamed =
+        at("rename STATIONS.history/.0001.txt.", " STATIONS.history/0001.txt");
+    const int history_synced = at("syncfolder STATIONS.history", "");
+    const int renamed = at("rename ", ".STATIONS.DB.stationedit-");
+    const int folder_synced =
+        at("syncfolder ", "", static_cast<size_t>(std::max(renamed, 0)));
     EXPECT_LT(link, record_synced);
     EXPECT_LT(database_synced, renamed);
     EXPECT_LT(record_synced, record_renamed);
     EXPECT_LT(record_renamed, history_synced);
     EXPECT_LT(history_synced, renamed);
-    EXPECT_LT(folder_synced, static_cast<int>(trace.size()));
+    EXPECT_LT(renamed, folder_synced);
     HistoryList history;
     ASSERT_EQ(ReadHistory(history), FileProblem::kNone);
     ASSERT_EQ(history.versions.size(), 1u);

@@ -265,13 +265,18 @@ TEST(TerminalTest, TextsFromTheHistoryAreShownEscaped) {
   if (ToolIsWindows()) GTEST_SKIP() << kPosixTerminal;
   ScratchDir dir;
   dir.Write("STATIONS.DB", ValidDatabase());
-  dir.Write("STATIONS.csv", EditLine(ValidSheet(), 2, {{4, "\x1b" "c"}}));
+  dir.Write("STATIONS.csv", EditLine(ValidSheet(), 2,
+                                     {{4,
+                                       "\x1b"
+                                       "c"}}));
   ASSERT_EQ(RunToolWithArguments(dir, "", {"import"}).exit_code, 0);
   std::string record = *dir.Read("STATIONS.history/0001.txt");
   for (const auto& [key, hostile] :
        {std::pair<std::string, std::string>{"user: ", "\x1b]0;PWN\a"},
         {"computer: ", "\x1b[2J"},
-        {"step: ", "\x1b" "c"}}) {
+        {"step: ",
+         "\x1b"
+         "c"}}) {
     const size_t at = record.find(key) + key.size();
     record.replace(at, record.find('\n', at) - at, hostile);
   }

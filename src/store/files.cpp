@@ -1,9 +1,10 @@
 // Reading a file in pieces, and the names of files, on every platform's
 // file system.
 
+#include "files.h"
+
 #include <algorithm>
 
-#include "files.h"
 #include "store/filesystem.h"
 
 ReadResult ReadPrefix(ByteSource& in, FileBytes& bytes, size_t max_bytes) {
@@ -18,7 +19,8 @@ ReadResult ReadPrefix(ByteSource& in, FileBytes& bytes, size_t max_bytes) {
   while (filled < max_bytes) {
     if (filled == room) {
       room = std::min(max_bytes, room * 2);
-      std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(room);
+      std::unique_ptr<char[]> more =
+          std::make_unique_for_overwrite<char[]>(room);
       std::copy(data.get(), data.get() + filled, more.get());
       data = std::move(more);
     }

@@ -157,9 +157,9 @@ class PosixFiles : public FileSystem {
   std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
                                              bool follow_links,
                                              FileProblem* why) override {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY |
-                                          O_CLOEXEC |
-                                          (follow_links ? 0 : O_NOFOLLOW));
+    const int fd =
+        open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                               (follow_links ? 0 : O_NOFOLLOW));
     if (fd < 0) {
       const int error = errno;
       struct stat st;
@@ -173,7 +173,7 @@ class PosixFiles : public FileSystem {
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
       close(fd);
-      Tell(why, !known                 ? FileProblem::kOther
+      Tell(why, !known                ? FileProblem::kOther
                 : S_ISDIR(st.st_mode) ? FileProblem::kFolder
                                       : FileProblem::kNotAFile);
       return nullptr;

@@ -279,12 +279,11 @@ class WindowsFiles : public FileSystem {
       return result;
     }
     const DWORD attributes = data.dwFileAttributes;
-    result.kind = IsLink(path, attributes) ? FileStat::kLink
-                  : (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                      ? FileStat::kFolder
-                      : FileStat::kFile;
-    result.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
-                  data.nFileSizeLow;
+    result.kind = IsLink(path, attributes)                  ? FileStat::kLink
+                  : (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileStat::kFolder
+                                                            : FileStat::kFile;
+    result.size =
+        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return result;
   }
 
@@ -295,7 +294,8 @@ class WindowsFiles : public FileSystem {
                                      FileProblem* why) override {
     const std::wstring path = Widen(name);
     HANDLE file = CreateFileW(
-        path.c_str(), GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES | WRITE_DAC,
+        path.c_str(),
+        GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES | WRITE_DAC,
         FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       Tell(why, Failed(path));
@@ -439,9 +439,9 @@ class WindowsFiles : public FileSystem {
     HANDLE file = INVALID_HANDLE_VALUE;
     const bool opened = WhileHeld(
         [&] {
-          file =
-              CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, kShareAll,
-                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          file = CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, kShareAll,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
           return file != INVALID_HANDLE_VALUE;
         },
         kReaderWaitMs);

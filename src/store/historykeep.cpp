@@ -30,8 +30,7 @@ template <typename NameOf>
 int KeepNumbered(FileSystem& files, const std::string& source, int number,
                  NameOf name_of, FileProblem* why) {
   // Another run could take a number only where the folder cannot be locked.
-  for (int tries = 0; tries < 100 && number <= kLastNumber;
-       ++tries, ++number) {
+  for (int tries = 0; tries < 100 && number <= kLastNumber; ++tries, ++number) {
     switch (KeepFile(files, source, InHistory(name_of(number)), why)) {
       case KeepResult::kLinked:
       case KeepResult::kCopied:
@@ -71,8 +70,8 @@ class HistoryKeeper : public ReplaceKeeper {
     // Called with the interrupts held off: the kept database stays named
     // for removal until the rename has made its version whole.
     const std::string record = InHistory(VersionStepName(version_.number));
-    FileProblem problem = WriteNewFile(
-        files_, record, RecordText(Series::kVersions, version_));
+    FileProblem problem =
+        WriteNewFile(files_, record, RecordText(Series::kVersions, version_));
     if (problem == FileProblem::kNone) {
       state_ = kWritten;
       problem = SyncHistory(files_, made_folder_);
@@ -180,8 +179,8 @@ Status KeepInHistory(FileReplacer& replacer, std::string step,
   version.changed = ChangedStations(*old_db, data);
   version.kept_crc = DatabaseChecksum(*old_db);
   version.written_crc = DatabaseChecksum(data);
-  replacer.KeepWith(std::make_unique<HistoryKeeper>(
-      files, std::move(version), std::move(entries), made));
+  replacer.KeepWith(std::make_unique<HistoryKeeper>(files, std::move(version),
+                                                    std::move(entries), made));
   return Status::Done();
 }
 
@@ -213,8 +212,8 @@ Status KeepSheetInHistory(const FileReplacer& replacer,
       InHistory(RecordName(Series::kSheets, number));
   // An interrupt comes before the record is begun or after it is whole.
   HoldingInterrupts([&] {
-    problem = WriteNewFile(files, record_file,
-                           RecordText(Series::kSheets, record));
+    problem =
+        WriteNewFile(files, record_file, RecordText(Series::kSheets, record));
     if (problem == FileProblem::kNone) problem = SyncHistory(files, made);
     return problem == FileProblem::kNone;
   });

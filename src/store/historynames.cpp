@@ -76,9 +76,9 @@ EntryName ParseEntryName(std::string_view name) {
   const std::string_view end = rest.substr(digits);
   if (end == kRecordEnd) {
     entry.kind = EntryName::kRecord;
-  } else if (info->series == Series::kVersions ? end == kDatabaseEnd
-                                               : end.size() > 1 &&
-                                                     end[0] == '-') {
+  } else if (info->series == Series::kVersions
+                 ? end == kDatabaseEnd
+                 : end.size() > 1 && end[0] == '-') {
     entry.kind = EntryName::kKept;
   } else {
     return entry;

@@ -17,9 +17,9 @@ constexpr std::string_view kMark = "stationedit history entry";
 struct Key {
   std::string_view name;
   // The one member of Record that the key's value is.
-  std::string Record::* text = nullptr;
-  int Record::* count = nullptr;
-  uint32_t Record::* crc = nullptr;
+  std::string Record::*text = nullptr;
+  int Record::*count = nullptr;
+  uint32_t Record::*crc = nullptr;
   bool versions = true;  // Which series hold it.
   bool sheets = true;
 };

@@ -34,8 +34,8 @@ void RemoveStaleTemporaries(FileSystem& files, const std::string& target) {
 
 struct FileReplacer::State {
   FileSystem& files = Files();
-  std::string name;    // As given, for messages.
-  std::string target;  // The file replaced, links followed.
+  std::string name;           // As given, for messages.
+  std::string target;         // The file replaced, links followed.
   bool target_known = false;  // False for a loop of symbolic links.
   std::vector<std::unique_ptr<FolderLock>> locks;
   bool working_folder_locked = false;
