@@ -723,8 +723,9 @@ TEST(StoreOrderTest, RecordAndHistoryAreOnTheDiskBeforeTheRename) {
     std::ostringstream out;
     ASSERT_TRUE(ImportFiles(out, kSheetFile).done());
     const std::vector<std::string>& trace = tracing.trace();
-    // The first call that starts so and holds `part` (where the working
-    // folder's files may carry its full name, as on Windows).
+    // The first call that starts so and holds `part` (the names of files
+    // may carry their folder's full name and its separators, as on
+    // Windows).
     const auto at = [&trace](const std::string& start, const std::string& part,
                              size_t from = 0) {
       for (size_t i = from; i < trace.size(); ++i) {
@@ -738,9 +739,8 @@ TEST(StoreOrderTest, RecordAndHistoryAreOnTheDiskBeforeTheRename) {
     };
     const int link = at("link ", " STATIONS.history/0001.DB");
     const int database_synced = at("sync ", ".STATIONS.DB.stationedit-");
-    const int record_synced = at("sync ", "STATIONS.history/.0001.txt.");
-    const int record_renamed =
-        at("rename STATIONS.history/.0001.txt.", " STATIONS.history/0001.txt");
+    const int record_synced = at("sync ", ".0001.txt.stationedit-");
+    const int record_renamed = at("rename ", ".0001.txt.stationedit-");
     const int history_synced = at("syncfolder STATIONS.history", "");
     const int renamed = at("rename ", ".STATIONS.DB.stationedit-");
     const int folder_synced =
