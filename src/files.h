@@ -76,14 +76,19 @@ inline constexpr int kBusyWaitSeconds = 5;
 
 // What a replace keeps of the file it replaces (the history of
 // STATIONS.DB): Commit() calls it under the folder's lock, around the
-// rename.
+// rename, with the interrupts held off from BeforeSync() to AfterRename().
+// A stop of either ends the commit, which then leaves the file as it was.
 class ReplaceKeeper {
  public:
   virtual ~ReplaceKeeper() = default;
-  // After the new content `data` is safely on disk and before the rename;
-  // a stop ends the commit, which then leaves the file as it was. It, the
-  // rename and AfterRename() run with the interrupts held off.
-  virtual Status BeforeRename(std::string_view data) = 0;
+  // After the new content `data` is written, before it is synced: what
+  // keeps the old file is made (its files written, synced and named), so
+  // that one sync of the file system takes its names and the new
+  // content's bytes together.
+  virtual Status BeforeSync(std::string_view data) = 0;
+  // After the new content is on the disk, before the rename: what keeps
+  // the old file is on the disk too.
+  virtual Status BeforeRename() = 0;
   // After the rename, or after the commit failed (`renamed` false).
   virtual void AfterRename(bool renamed) = 0;
 };
@@ -119,8 +124,9 @@ class FileReplacer {
 
   // Writes `data` to the temporary file, gives it what the old file
   // carries beside its bytes (permissions, owner where the process may
-  // set it, attributes), syncs it to disk and renames it over the file,
-  // then syncs the folder. The stop that names why not (a full disk, the
+  // set it, attributes), syncs it to disk (the keeper's record made
+  // before, its names synced after) and renames it over the file, then
+  // syncs the folder. The stop that names why not (a full disk, the
   // keeper's own); the temporary file is then gone and the file is
   // unchanged.
   Status Commit(std::string_view data);

@@ -45,9 +45,10 @@ int KeepNumbered(FileSystem& files, const std::string& source, int number,
   return 0;
 }
 
-// Finishes the version that KeepInHistory() began: its record and the
-// folder on the disk before the rename, and the oldest versions dropped
-// after it. An unfinished version goes with it.
+// Finishes the version that KeepInHistory() began: its record made before
+// the new database is synced, the history's folder synced after it (one
+// sync of the file system then takes both), both before the rename; the
+// oldest versions dropped after it. An unfinished version goes with it.
 class HistoryKeeper : public ReplaceKeeper {
  public:
   HistoryKeeper(FileSystem& files, Version version, HistoryEntries entries,
@@ -65,17 +66,22 @@ class HistoryKeeper : public ReplaceKeeper {
     if (made_folder_) files_.RemoveFolder(kHistoryFolder);
   }
 
-  Status BeforeRename(std::string_view) override {
+  // Called with the interrupts held off: the kept database stays named
+  // for removal until the rename has made its version whole.
+  Status BeforeSync(std::string_view) override {
     StampNow(version_);
-    // Called with the interrupts held off: the kept database stays named
-    // for removal until the rename has made its version whole.
     const std::string record = InHistory(VersionStepName(version_.number));
-    FileProblem problem =
+    const FileProblem problem =
         WriteNewFile(files_, record, RecordText(Series::kVersions, version_));
-    if (problem == FileProblem::kNone) {
-      state_ = kWritten;
-      problem = SyncHistory(files_, made_folder_);
+    if (problem != FileProblem::kNone) {
+      return CannotKeep(kDatabaseFile, problem);
     }
+    state_ = kWritten;
+    return Status::Done();
+  }
+
+  Status BeforeRename() override {
+    const FileProblem problem = SyncHistory(files_, made_folder_);
     if (problem != FileProblem::kNone) {
       return CannotKeep(kDatabaseFile, problem);
     }

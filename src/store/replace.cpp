@@ -138,21 +138,27 @@ Status FileReplacer::Commit(std::string_view data) {
   if (problem == FileProblem::kNone) {
     problem = s.file->TakeAccessOf(s.exists ? s.target : std::string());
   }
-  if (problem == FileProblem::kNone) problem = s.file->Sync();
-  // Closed before the rename, so that the new file is never held by this
-  // run under its final name (on Windows a program reading it would meet
-  // a sharing violation); the folder's lock keeps other runs from taking
-  // it for stale meanwhile.
-  const FileProblem closed = s.file->Close();
-  if (problem == FileProblem::kNone) problem = closed;
-  s.file.reset();
   // An interrupt comes before the history's record and the rename, which
   // then leave nothing, or after both.
   Status kept = Status::Done();
   const bool renamed = HoldingInterrupts([&s, &data, &problem, &kept] {
-    if (problem == FileProblem::kNone && s.keeper != nullptr) {
-      kept = s.keeper->BeforeRename(data);
+    const auto keep = [&s, &problem, &kept](const auto& step) {
+      if (problem == FileProblem::kNone && kept.done() && s.keeper != nullptr) {
+        kept = step(*s.keeper);
+      }
+    };
+    keep([&data](ReplaceKeeper& keeper) { return keeper.BeforeSync(data); });
+    if (problem == FileProblem::kNone && kept.done()) {
+      problem = s.file->Sync();
     }
+    // Closed before the rename, so that the new file is never held by
+    // this run under its final name (on Windows a program reading it
+    // would meet a sharing violation); the folder's lock keeps other runs
+    // from taking it for stale meanwhile.
+    const FileProblem closed = s.file->Close();
+    if (problem == FileProblem::kNone) problem = closed;
+    s.file.reset();
+    keep([](ReplaceKeeper& keeper) { return keeper.BeforeRename(); });
     if (problem == FileProblem::kNone && kept.done()) {
       problem = s.files.Rename(s.temporary, s.target, /*replace=*/true);
     }
