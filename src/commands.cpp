@@ -24,48 +24,67 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: stationedit [-C DIR] [COMMAND [OPTION] [SHEET | N]]\n"
-    "Edit an installation's station table, STATIONS.DB, as the sheet\n"
-    "STATIONS.csv, in the working directory.\n"
-    "\n"
-    "With no command, opens the menu: R exports, W imports, E exits.\n"
-    "\n"
-    "Commands:\n"
-    "  check     list everything W would refuse, change or misread in\n"
-    "            the sheet; exit 0 clean, 1 warnings, 2 errors\n"
-    "  diff      show what W would change in STATIONS.DB; exit 0 nothing,\n"
-    "            1 changes, 2 trouble\n"
-    "  export    what R does, without the menu; exit 0 done, 1 stopped\n"
-    "  import    what W does, without the menu; exit 0 done, 1 stopped\n"
-    "            import --confirm shows what check warns of and what W\n"
-    "            would change, then asks; exit 0 imported, 1 not, 2 the\n"
-    "            sheet is refused\n"
-    "  history   list the versions of STATIONS.DB kept in STATIONS.history,\n"
-    "            newest first: version N is STATIONS.DB as it was before\n"
-    "            step N; history N shows what step N changed; exit 0, 2\n"
-    "            trouble\n"
-    "  undo      put back the STATIONS.DB that the last import, undo or\n"
-    "            restore replaced (undo twice to redo); exit 0 done,\n"
-    "            1 stopped\n"
-    "  restore N put back version N of STATIONS.DB; exit 0 done, 1 stopped\n"
-    "\n"
-    "SHEET is the sheet file a command works on, STATIONS.csv if none is\n"
-    "given. A name that ends in .xlsx is a spreadsheet workbook (one\n"
-    "worksheet, a header row, a row per station, text cells), which\n"
-    "spreadsheet programs open and save without changing what was typed:\n"
-    "  stationedit export STATIONS.xlsx   ...edit...   stationedit import "
-    "STATIONS.xlsx\n"
-    "\n"
-    "Every STATIONS.DB that W, import, undo or restore replaces is kept in\n"
-    "STATIONS.history beside it (the last 50), and so is every sheet that\n"
-    "R or export replaces while it holds edits that were never imported.\n"
-    "\n"
-    "Options:\n"
-    "  -C DIR        work in DIR, as if started there; a second -C DIR is\n"
-    "                taken from the first\n"
-    "  -h, --help    show this help and exit\n"
-    "  --version     show the version and exit\n";
+// The help. The bounds of the history are its own, said where they are
+// defined.
+std::string Usage() {
+  return "Usage: stationedit [-C DIR] [COMMAND [OPTION] [SHEET | N]]\n"
+         "Edit an installation's station table, STATIONS.DB, as the sheet\n"
+         "STATIONS.csv, in the working directory.\n"
+         "\n"
+         "With no command, opens the menu: R exports, W imports, E exits.\n"
+         "\n"
+         "Commands:\n"
+         "  check     list everything W would refuse, change or misread in\n"
+         "            the sheet; exit 0 clean, 1 warnings, 2 errors\n"
+         "  diff      show what W would change in STATIONS.DB; exit 0 "
+         "nothing,\n"
+         "            1 changes, 2 trouble\n"
+         "  export    what R does, without the menu; exit 0 done, 1 stopped\n"
+         "  import    what W does, without the menu; exit 0 done, 1 stopped\n"
+         "            import --confirm shows what check warns of and what W\n"
+         "            would change, then asks; exit 0 imported, 1 not, 2 the\n"
+         "            sheet is refused\n"
+         "  history   list the versions of STATIONS.DB kept in "
+         "STATIONS.history,\n"
+         "            newest first: version N is STATIONS.DB as it was "
+         "before\n"
+         "            step N; then the sheets kept there; history N shows "
+         "what\n"
+         "            step N changed; exit 0, 2 trouble\n"
+         "  undo      put back the STATIONS.DB that the last import, undo or\n"
+         "            restore replaced (undo twice to redo); exit 0 done,\n"
+         "            1 stopped\n"
+         "  restore N put back version N of STATIONS.DB; exit 0 done, 1 "
+         "stopped\n"
+         "\n"
+         "SHEET is the sheet file a command works on, STATIONS.csv if none "
+         "is\n"
+         "given; it may be in any folder (STATIONS.DB is the working "
+         "folder's).\n"
+         "A name that ends in .xlsx is a spreadsheet workbook (one\n"
+         "worksheet, a header row, a row per station, text cells), which\n"
+         "spreadsheet programs open and save without changing what was "
+         "typed:\n"
+         "  stationedit export STATIONS.xlsx   ...edit...   stationedit import "
+         "STATIONS.xlsx\n"
+         "\n"
+         "Every STATIONS.DB that W, import, undo or restore replaces is kept "
+         "in\n"
+         "STATIONS.history beside it (the newest " +
+         std::to_string(kKeptVersions) +
+         "), and so is every sheet that\n"
+         "R or export replaces while it holds edits that were never imported\n"
+         "(the newest " +
+         std::to_string(kKeptSheets) +
+         "; stationedit import STATIONS.history/NAME imports one).\n"
+         "\n"
+         "Options:\n"
+         "  -C DIR        work in DIR, as if started there; a second -C DIR "
+         "is\n"
+         "                taken from the first\n"
+         "  -h, --help    show this help and exit\n"
+         "  --version     show the version and exit\n";
+}
 
 // `problem` names what was typed, shown safely whatever it holds.
 int UsageError(const std::string& problem) {
@@ -132,26 +151,28 @@ struct Given {
 struct Command {
   std::string_view name;
   Argument argument;
+  bool writes_sheet;
   int (*run)(const Given& given);
   // The options it takes, besides its argument.
   std::string_view options[1] = {};
 };
 
 const Command kCommands[] = {
-    {"check", Argument::kSheet,
+    {"check", Argument::kSheet, false,
      [](const Given& given) {
        return Reported(CheckCommand(std::cout, given.sheet_file));
      }},
-    {"diff", Argument::kSheet,
+    {"diff", Argument::kSheet, false,
      [](const Given& given) {
        return Reported(DiffCommand(std::cout, given.sheet_file));
      }},
-    {"export", Argument::kSheet,
+    {"export", Argument::kSheet, true,
      [](const Given& given) {
        return ConversionCommand(ExportFiles, given.sheet_file);
      }},
     {"import",
      Argument::kSheet,
+     false,
      [](const Given& given) {
        if (given.Has("--confirm")) {
          SetUpProcess();
@@ -164,14 +185,15 @@ const Command kCommands[] = {
            given.sheet_file);
      },
      {"--confirm"}},
-    {"history", Argument::kMaybeVersion,
+    {"history", Argument::kMaybeVersion, false,
      [](const Given& given) {
        return Reported(given.version == 0
                            ? HistoryCommand(std::cout)
                            : StepCommand(std::cout, given.version));
      }},
-    {"undo", Argument::kNone, [](const Given&) { return RestoreCommand(0); }},
-    {"restore", Argument::kVersion,
+    {"undo", Argument::kNone, false,
+     [](const Given&) { return RestoreCommand(0); }},
+    {"restore", Argument::kVersion, false,
      [](const Given& given) { return RestoreCommand(given.version); }},
 };
 
@@ -188,7 +210,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
     if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
+      std::cout << Usage();
       return Reported(0);
     }
     if (arg == "--version") {
@@ -218,15 +240,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     } else if (command != nullptr && !sheet_given &&
                command->argument == Argument::kSheet) {
       if (arg.empty()) return UsageError("the sheet's file name is empty");
-      // The sheet lives beside the database, where the lock of the folder
-      // keeps runs apart; another folder is reached with -C.
-      if (arg.find_first_of("/\\") != std::string::npos) {
-        return UsageError("the sheet '" + arg +
-                          "' is to be a file name without a folder; use -C "
-                          "DIR to work in another folder");
-      }
-      // Windows does not tell the case of letters apart.
-      if (SameIgnoringCase(arg, kDatabaseFile)) {
+      // Windows does not tell the case of letters apart. A STATIONS.DB of
+      // another folder is a database too.
+      if (SameIgnoringCase(FileNameOf(arg), kDatabaseFile)) {
         return UsageError("the sheet cannot be " + arg +
                           ", the database itself");
       }
@@ -247,7 +263,23 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       return UsageError("cannot change to directory '" + directory + "'");
     }
   }
+  // Its versions are of the STATIONS.DB beside it: nothing in it is a
+  // station table to work on.
+  if (InsideHistory(".")) {
+    return UsageError(
+        "the working folder is inside " + std::string(kHistoryFolder) +
+        ", which keeps the versions of the STATIONS.DB beside it: work in "
+        "the folder that holds " +
+        kHistoryFolder);
+  }
   if (command == nullptr) return Menu();
+  // A sheet is read from anywhere, but never written into the history.
+  if (command->writes_sheet && InsideHistory(FolderOfFile(sheet_file))) {
+    return UsageError("the sheet '" + sheet_file + "' would be written into " +
+                      kHistoryFolder +
+                      ", which only stationedit writes: export it to "
+                      "another folder");
+  }
   if (command->argument == Argument::kVersion && !sheet_given) {
     return UsageError(std::string(command->name) +
                       " needs the number of a version; stationedit history "

@@ -2,8 +2,8 @@
 // small whatever its size, and an output replaced in one piece, so that a
 // station table is never left empty or half-written: the new content goes
 // to a temporary file of this run's own beside the old one and is renamed
-// over it only once all of it is safely on disk. One implementation per
-// platform.
+// over it only once all of it is safely on disk. Written once for every
+// platform over the primitives of store/filesystem.h.
 
 #ifndef STATIONEDIT_FILES_H_
 #define STATIONEDIT_FILES_H_
@@ -11,26 +11,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "bytesource.h"
-
-// Why a file cannot be read or replaced.
-enum class FileProblem {
-  kNone,
-  kMissing,       // It is not there (to be read), or its folder is not.
-  kFolder,        // A folder stands under its name.
-  kNotAFile,      // A device, a pipe, a loop of symbolic links.
-  kReadOnly,      // The file, or the disk it is on, is read-only.
-  kNoPermission,  // This user may not read it, or may not change it.
-  kHeldOpen,      // Another program holds it open and does not share it.
-  kFolderLocked,  // Its folder may not be written.
-  kFolderHidden,  // Its folder may not be listed, so it cannot be locked.
-  kBusy,          // Another run of the tool is replacing a file beside it.
-  kDiskFull,      // No room is left on its disk (or in this user's quota).
-  kNotAFolder,    // A file stands under the name of a folder.
-  kOther,
-};
+#include "fileproblem.h"
+#include "status.h"
 
 enum class ReadResult { kRead, kCannotOpen, kCannotRead };
 
@@ -45,23 +29,29 @@ class FileBytes {
   size_t size() const { return size_; }
 
  private:
-  friend ReadResult ReadFilePrefix(const std::string& name, FileBytes& bytes,
-                                   size_t max_bytes, FileProblem* why);
+  friend ReadResult ReadPrefix(ByteSource& in, FileBytes& bytes,
+                               size_t max_bytes);
   std::unique_ptr<char[]> data_;
   size_t size_ = 0;
 };
 
+// Reads the first `max_bytes` bytes of `in` (fewer if it holds fewer) into
+// `bytes`; kCannotRead when a read fails part way.
+ReadResult ReadPrefix(ByteSource& in, FileBytes& bytes, size_t max_bytes);
+
 // Reads the file's first `max_bytes` bytes (fewer if it holds fewer) into
-// `bytes`. kCannotOpen when it cannot be opened (a directory cannot), and
-// `*why` says why; kCannotRead when a read fails part way.
+// `bytes`. kCannotOpen when it cannot be opened or is no plain file (a
+// folder, a device, a pipe), and `*why` says why; kCannotRead when a read
+// fails part way.
 ReadResult ReadFilePrefix(const std::string& name, FileBytes& bytes,
                           size_t max_bytes, FileProblem* why = nullptr);
 ReadResult ReadFilePrefix(const std::string& name, std::string& bytes,
                           size_t max_bytes, FileProblem* why = nullptr);
 
-// The file opened for reading as bytes with no translation, or nullptr when
-// it cannot be opened or is a directory, and `*why` says why. A FIFO without
-// a writer reads as empty instead of hanging. A read that fails says so.
+// The plain file opened for reading as bytes with no translation, or
+// nullptr when it cannot be opened or is no plain file (a folder, a
+// device, a pipe: nothing whose read could block or never end), and `*why`
+// says why. A read that fails says so.
 std::unique_ptr<ByteSource> OpenInput(const std::string& name,
                                       FileProblem* why = nullptr);
 
@@ -70,14 +60,15 @@ std::unique_ptr<ByteSource> OpenInput(const std::string& name,
 // kNone when it could.
 FileProblem ReplaceProblem(const std::string& name);
 
-// Whether `name` (where a link leads) is there but is no plain file nor a
-// folder: a pipe, a device, a socket, which OpenInput() opens as a stream.
-// A file that is read whole as one document (a workbook) must be a plain
-// one.
-bool IsSpecialFile(const std::string& name);
-
 // Makes `path` the working directory; false if it cannot.
 bool ChangeDirectory(const std::string& path);
+
+// The last name of `path` ("STATIONS.xlsx" of "../North/STATIONS.xlsx").
+std::string FileNameOf(const std::string& path);
+
+// The folder of the file that `path` names, its symbolic links followed:
+// "." for a file of the working folder.
+std::string FolderOfFile(const std::string& path);
 
 // How long a run waits for another run that is replacing a file in the same
 // folder before it gives up.
@@ -85,22 +76,28 @@ inline constexpr int kBusyWaitSeconds = 5;
 
 // What a replace keeps of the file it replaces (the history of
 // STATIONS.DB): Commit() calls it under the folder's lock, around the
-// rename.
+// rename, with the interrupts held off from BeforeSync() to AfterRename().
+// A stop of either ends the commit, which then leaves the file as it was.
 class ReplaceKeeper {
  public:
   virtual ~ReplaceKeeper() = default;
-  // After the new content `data` is safely on disk and before the rename;
-  // false stops the commit, which then leaves the file as it was. It, the
-  // rename and AfterRename() run with the interrupts held off.
-  virtual bool BeforeRename(std::string_view data) = 0;
+  // After the new content `data` is written, before it is synced: what
+  // keeps the old file is made (its files written, synced and named), so
+  // that one sync of the file system takes its names and the new
+  // content's bytes together.
+  virtual Status BeforeSync(std::string_view data) = 0;
+  // After the new content is on the disk, before the rename: what keeps
+  // the old file is on the disk too.
+  virtual Status BeforeRename() = 0;
   // After the rename, or after the commit failed (`renamed` false).
   virtual void AfterRename(bool renamed) = 0;
 };
 
 class FileReplacer {
  public:
-  // `name` is the file to replace. Where it is a symbolic link, the file the
-  // link leads to is the one replaced, and the link stays.
+  // `name` is the file to replace, as messages name it. Where it is a
+  // symbolic link, the file the link leads to is the one replaced, and the
+  // link stays.
   explicit FileReplacer(std::string name);
   // Removes the temporary file unless committed, and lets other runs go on.
   ~FileReplacer();
@@ -108,12 +105,13 @@ class FileReplacer {
   FileReplacer(const FileReplacer&) = delete;
   FileReplacer& operator=(const FileReplacer&) = delete;
 
-  // Keeps every other run that replaces a file in the same folder waiting
-  // until this object goes, so that two conversions never interleave. Waits
-  // up to kBusyWaitSeconds for one that is running; kBusy if it still runs.
-  // A folder that may not be listed cannot be locked, and is refused as
-  // kFolderHidden; on a file system without locks, runs go on without one:
-  // each still has its own temporary file.
+  // Keeps every other run that replaces a file in the same folder, or in
+  // the working folder (where the history lives), waiting until this
+  // object goes, so that two conversions never interleave. Waits up to
+  // kBusyWaitSeconds for one that is running; kBusy if it still runs. A
+  // folder that may not be listed cannot be locked, and is refused as
+  // kFolderHidden; on a file system without locks, runs go on without
+  // one: each still has its own temporary file.
   FileProblem Lock();
 
   // Checks before anything is said that the replace can be done: the file,
@@ -124,11 +122,14 @@ class FileReplacer {
   // untouched and a missing one is not created.
   FileProblem Prepare();
 
-  // Writes `data` to the temporary file, flushes it to disk, gives it the
-  // old file's permission bits (and its owner, where the process may set
-  // it) and renames it over the file. False if any step fails; the
-  // temporary file is then gone and the file is unchanged.
-  bool Commit(std::string_view data);
+  // Writes `data` to the temporary file, gives it what the old file
+  // carries beside its bytes (permissions, owner where the process may
+  // set it, attributes), syncs it to disk (the keeper's record made
+  // before, its names synced after) and renames it over the file, then
+  // syncs the folder. The stop that names why not (a full disk, the
+  // keeper's own); the temporary file is then gone and the file is
+  // unchanged.
+  Status Commit(std::string_view data);
 
   // The file that is replaced: the name given, or the file a symbolic link
   // of that name finally leads to.
@@ -150,37 +151,5 @@ class FileReplacer {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// The history's files, beside the station table.
-
-// Makes the folder `path` unless it is there. kNone when it is a folder
-// now (and `*made` tells whether this call made it); kNotAFolder where a
-// file has its name.
-FileProblem MakeFolder(const std::string& path, bool* made);
-
-// The names in the folder `path` (not "." and ".."), in no order; false
-// when it cannot be listed (a folder that is not there holds no names).
-bool ListFolder(const std::string& path, std::vector<std::string>& names);
-
-enum class KeepResult { kLinked, kCopied, kTaken, kFailed };
-
-// Keeps the file `source` under the new name `kept`: a hard link where the
-// file system allows one (nearly free: the old content stays where it is),
-// otherwise a copy, flushed to disk, that appears under `kept` only whole.
-// kTaken when `kept` is there already; kFailed with `*why` when neither
-// can be made, and nothing is left behind.
-KeepResult KeepFile(const std::string& source, const std::string& kept,
-                    FileProblem* why);
-
-// Writes `data` as the new file `name`, which appears only whole: written
-// under a temporary name of its own beside it, then renamed. False when
-// `name` is there already or anything fails; nothing is left behind.
-bool WriteNewFile(const std::string& name, std::string_view data);
-
-// Removes the file `name`; false when it cannot.
-bool RemoveFile(const std::string& name);
-
-// Removes the folder `path` where it is empty; false when it is not.
-bool RemoveEmptyFolder(const std::string& path);
 
 #endif  // STATIONEDIT_FILES_H_

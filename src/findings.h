@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
+#include "fileproblem.h"
 #include "import.h"
 #include "sheet.h"
 

@@ -10,53 +10,83 @@
 //   NNNN.txt   step N: what it was ("import STATIONS.xlsx", "undo",
 //              "restore 3"), when, by whom, how many stations it changed,
 //              and the checksums (CRC-32) of NNNN.DB and of what it wrote
-// and for each kept sheet:
+// and for each kept sheet N (numbered on their own):
 //   sheet-NNNN-NAME   the sheet file NAME as it was (sheet-0002-STATIONS.xlsx)
-// NNNN.txt is written last, under a temporary name then renamed, so a
-// version is there whole or not at all; an NNNN.DB without its NNNN.txt is
-// what an interrupted run left, removed by the next. Everything is done
-// under the lock of the folder of the file replaced, so runs at once never
-// take one number twice. The newest kKeptVersions versions, and as many
-// sheets, are kept; the oldest go.
+//   sheet-NNNN.txt    the export that replaced it, when, by whom, and how
+//                     many of its stations were never imported
+// (store/historynames.h). A version's record is written last, under a
+// temporary name then renamed, and it, the kept database and the folder's
+// names are on the disk before STATIONS.DB is renamed: a version is there
+// whole or not at all, also after a power cut. An NNNN.DB without its
+// NNNN.txt is what an interrupted run left, removed by the next. Everything
+// is done under the lock of the working folder, so runs at once never take
+// one number twice. The newest kKeptVersions versions, and the newest
+// kKeptSheets sheets, are kept; the oldest go. Neither STATIONS.history nor
+// an entry in it is followed where it is a symbolic link.
 
 #ifndef STATIONEDIT_HISTORY_H_
 #define STATIONEDIT_HISTORY_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files.h"
 #include "status.h"
-
-inline constexpr char kHistoryFolder[] = "STATIONS.history";
-inline constexpr int kKeptVersions = 50;
+#include "store/historynames.h"
+#include "store/historyrecord.h"
 
 // One version, as its NNNN.txt tells it.
-struct Version {
+struct Version : Record {
   int number = 0;
-  std::string step;  // "import STATIONS.xlsx", "undo", "restore 3".
-  std::string time;  // "2025-01-14 10:22:33", local time.
-  std::string user;  // Who ran the step, and on which computer.
-  std::string computer;
-  int changed = 0;           // The stations the step changed.
-  uint32_t kept_crc = 0;     // Of NNNN.DB, as it was kept.
-  uint32_t written_crc = 0;  // Of the STATIONS.DB the step wrote.
   // Why it may not be restored, in words ("0007.DB holds 4,096 bytes, not
-  // 100,352"); empty when it is whole.
+  // 100,352"); empty when nothing is known against it.
   std::string damage;
 };
+
+// One kept sheet, and its record where it has one (a sheet kept by an
+// older stationedit has none).
+struct KeptSheet : Record {
+  int number = 0;
+  std::string file;  // Its name in the history: "sheet-0004-STATIONS.xlsx".
+  bool recorded = false;
+  std::string damage;  // Why its record cannot be read; empty when it can.
+};
+
+// What the history holds, newest first, from the records alone.
+struct HistoryList {
+  std::vector<Version> versions;
+  std::vector<KeptSheet> sheets;
+  // Names of entries whose number does not fit: damaged, never a step.
+  std::vector<std::string> unfit;
+};
+
+// Reads every record of the history, and looks at each version's database
+// (is it there, a plain file, of a database's size) without reading it: a
+// version's checksum is checked where it is shown, restored or compared
+// (VersionDatabase()). A folder that is not there holds nothing; otherwise
+// why it cannot be read (kLink, kNotAFolder, ...).
+FileProblem ReadHistory(HistoryList& history);
+
+// One step of the history, from the records of its version and of the one
+// after it alone.
+struct HistoryStep {
+  bool found = false;  // Whether the history holds the version asked for.
+  Version version;
+  std::optional<Version> next;  // The version after it, if there is one.
+};
+
+// The version `number` (0: the newest) and the one after it. Why not where
+// the history cannot be read; a history without that version is kNone with
+// `found` false.
+FileProblem ReadStep(int number, HistoryStep& step);
 
 // The names of version `number`'s files in the folder: "0007.DB",
 // "0007.txt".
 std::string VersionDatabaseName(int number);
 std::string VersionStepName(int number);
-
-// The versions in the history, newest first, each checked as
-// VersionDatabase() checks it. False when the folder is there but cannot be
-// read; a folder that is not there holds none.
-bool ReadVersions(std::vector<Version>& versions);
 
 // The 100,352 bytes of version `version`'s database into `db`, checked
 // against the size and checksum it was kept with; an empty text when they
@@ -70,26 +100,43 @@ uint32_t DatabaseChecksum(std::string_view bytes);
 // record missing from a short one differs.
 int ChangedStations(std::string_view old_db, std::string_view new_db);
 
-// Before `replacer` (prepared, with the folder's lock) replaces STATIONS.DB
-// with `data` in the step `step`: keeps the file it replaces as the next
+// Reads the STATIONS.DB that `replacer` (with the working folder's lock) is
+// to replace, once, up to one byte past a database's size (a longer one
+// is damage enough): into `old`, which stays empty where there is none.
+// The stop when it is there but cannot be read.
+Status ReadReplacedDatabase(const FileReplacer& replacer,
+                            std::optional<FileBytes>& old);
+
+// Before `replacer` replaces STATIONS.DB with `data` in the step `step`:
+// keeps the file it replaces, whose bytes `old_db` are, as the next
 // version, and hands `replacer` what finishes that version at the commit
-// (its NNNN.txt, written before the rename) and drops the oldest after it.
-// Called before anything is said. Done too where there is no file to
-// replace, and where it holds `data` already (a step that changes no byte
-// touches no history); otherwise the stop that says why the old file
-// cannot be kept, and nothing is changed.
+// (its NNNN.txt and the folder, on the disk before the rename) and drops
+// the oldest after it. Called before anything is said. Done too where
+// there is no file to replace (`old_db` empty), and where it holds `data`
+// already (a step that changes no byte touches no history); otherwise the
+// stop that says why the old file cannot be kept, and nothing is changed.
 Status KeepInHistory(FileReplacer& replacer, std::string step,
+                     std::optional<std::string_view> old_db,
                      std::string_view data);
 
-// Keeps the sheet file that `replacer` (prepared, with the folder's lock)
-// is about to replace as the next "sheet-NNNN-NAME" of the history, `NAME`
-// being `sheet_file`, and drops the oldest kept sheets beyond
-// kKeptVersions. Done when kept; otherwise the stop that says why not.
+// Keeps the sheet file `sheet_file` that `replacer` (prepared, with the
+// working folder's lock) is about to replace as the next kept sheet,
+// "sheet-NNNN-NAME" (NAME its file name without a folder), with its record
+// (`unimported` stations never imported, 0 where it is no sheet W reads),
+// and drops the oldest kept sheets past kKeptSheets. Done with `*kept`
+// its path ("STATIONS.history/sheet-0004-STATIONS.xlsx"); otherwise the
+// stop that says why not.
 Status KeepSheetInHistory(const FileReplacer& replacer,
-                          const std::string& sheet_file);
+                          const std::string& sheet_file, int unimported,
+                          std::string* kept);
 
 // The stop of a run that cannot keep `file_name` in the history.
 Status CannotKeep(std::string_view file_name, FileProblem problem);
+
+// Whether the folder `folder` is STATIONS.history or lies inside one,
+// which is no folder to work in: its versions are of the STATIONS.DB
+// beside it.
+bool InsideHistory(const std::string& folder);
 
 // "100,352": a count with a comma between each three digits.
 std::string WithCommas(size_t count);

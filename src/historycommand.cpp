@@ -8,6 +8,7 @@
 #include "console.h"
 #include "diff.h"
 #include "stationrecord.h"
+#include "store/historyfolder.h"
 #include "terminal.h"
 
 namespace {
@@ -27,19 +28,59 @@ std::string StepTitle(const Version& v) {
          ", " + v.user + "@" + v.computer + ")";
 }
 
-const Version* Find(const std::vector<Version>& versions, int number) {
-  for (const Version& v : versions) {
-    if (v.number == number) return &v;
+std::string NumberColumn(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%4d", number);
+  return text;
+}
+
+// Why the history's folder cannot be read, in words.
+std::string FolderCause(FileProblem problem) {
+  switch (problem) {
+    case FileProblem::kNotAFolder:
+      return "it is a file, not a folder";
+    case FileProblem::kLink:
+      return "it is a symbolic link, which stationedit never follows";
+    case FileProblem::kNoPermission:
+      return "this user may not read it";
+    default:
+      return "it cannot be listed";
   }
-  return nullptr;
+}
+
+// What `database` (the name of the one after the step) holds, read for
+// `history N`: empty, or why it cannot be compared.
+std::string ReadAfter(const std::string& name, std::string& after) {
+  FileProblem problem = FileProblem::kNone;
+  switch (ReadFilePrefix(name, after, kDatabaseSize + 1, &problem)) {
+    case ReadResult::kCannotOpen:
+      if (problem == FileProblem::kMissing) return name + " is missing";
+      if (problem == FileProblem::kFolder) {
+        return name + " is a folder, not a file";
+      }
+      if (problem == FileProblem::kNotAFile) {
+        return name + " is not a plain file";
+      }
+      return name + " cannot be read";
+    case ReadResult::kCannotRead:
+      return name + " cannot be read";
+    case ReadResult::kRead:
+      break;
+  }
+  if (after.size() != kDatabaseSize) {
+    return name + " holds " +
+           (after.size() > kDatabaseSize
+                ? "more than " + WithCommas(kDatabaseSize) + " bytes"
+                : WithCommas(after.size()) + " bytes, not " +
+                      WithCommas(kDatabaseSize));
+  }
+  return std::string();
 }
 
 }  // namespace
 
 std::string VersionLine(const Version& version) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%4d", version.number);
-  std::string line = number;
+  std::string line = NumberColumn(version.number);
   // A step that could not be read tells nothing but its damage.
   if (!version.step.empty()) {
     line += "  " + version.time + "  " + version.user + "@" + version.computer +
@@ -49,70 +90,92 @@ std::string VersionLine(const Version& version) {
   return line;
 }
 
+std::string KeptSheetText(const KeptSheet& sheet) {
+  std::string line = NumberColumn(sheet.number);
+  if (sheet.recorded) {
+    line += "  " + sheet.time + "  " + sheet.user + "@" + sheet.computer;
+  }
+  line += "  " + InHistory(sheet.file);
+  if (sheet.recorded) {
+    line += sheet.changed > 0
+                ? "  " + Stations(sheet.changed) + " never imported"
+                : std::string("  no sheet of stations as W reads it");
+  }
+  if (!sheet.damage.empty()) line += "  damaged: " + sheet.damage;
+  return line;
+}
+
 int HistoryCommand(std::ostream& out) {
-  std::vector<Version> versions;
-  if (!ReadVersions(versions)) {
+  HistoryList history;
+  const FileProblem problem = ReadHistory(history);
+  if (problem != FileProblem::kNone) {
     Show(out, std::string(kHistoryFolder) +
-                  " cannot be read: it is no folder, or this user may not "
-                  "read it.");
+                  " cannot be read: " + FolderCause(problem) + ".");
     return 2;
   }
-  if (versions.empty()) {
+  if (history.versions.empty()) {
     Show(out, std::string(kHistoryFolder) + " holds no version of " +
                   kDatabaseFile + " yet.");
   }
-  for (const Version& version : versions) Show(out, VersionLine(version));
+  for (const Version& version : history.versions) {
+    Show(out, VersionLine(version));
+  }
+  for (const std::string& name : history.unfit) {
+    Show(out, "   ?  damaged: " + name +
+                  " is named with a number of other than " +
+                  std::to_string(kNumberDigits) + " digits, so it is no step");
+  }
+  if (!history.sheets.empty()) {
+    Show(out,
+         "Sheets that an export replaced while they held edits never "
+         "imported (stationedit import imports one):");
+  }
+  for (const KeptSheet& sheet : history.sheets) Show(out, KeptSheetText(sheet));
   out.flush();
   return 0;
 }
 
 int VersionNumber(const std::string& text) {
-  if (text.empty() || text.size() > 9 ||
+  if (text.empty() || text.size() > static_cast<size_t>(kNumberDigits) ||
       text.find_first_not_of("0123456789") != std::string::npos) {
     return 0;
   }
-  std::vector<Version> versions;
-  if (!ReadVersions(versions)) return 0;
-  const Version* found = Find(versions, std::stoi(text));
-  return found == nullptr ? 0 : found->number;
+  return std::stoi(text);
 }
 
 int StepCommand(std::ostream& out, int number) {
-  std::vector<Version> versions;
-  const Version* version = nullptr;
-  if (ReadVersions(versions)) version = Find(versions, number);
-  if (version == nullptr) {
-    Show(out, "Version " + std::to_string(number) + " is no longer in " +
-                  kHistoryFolder + ".");
+  HistoryStep step;
+  const FileProblem problem = ReadStep(number, step);
+  if (problem != FileProblem::kNone) {
+    Show(out, std::string(kHistoryFolder) +
+                  " cannot be read: " + FolderCause(problem) + ".");
     return 2;
   }
+  if (!step.found) {
+    Show(out, std::string(kHistoryFolder) + " holds no version " +
+                  std::to_string(number) +
+                  ": stationedit history lists the versions it keeps.");
+    return 2;
+  }
+  const Version& version = step.version;
   std::string before, after;
-  std::string damage = VersionDatabase(*version, before);
+  std::string damage = version.damage;
+  if (damage.empty()) damage = VersionDatabase(version, before);
+  // The version after this one, or STATIONS.DB after the last step.
+  const Version* next = step.next.has_value() ? &*step.next : nullptr;
+  if (damage.empty() && next != nullptr) {
+    damage = next->damage;
+    if (damage.empty()) damage = VersionDatabase(*next, after);
+  } else if (damage.empty()) {
+    damage = ReadAfter(kDatabaseFile, after);
+  }
   if (!damage.empty()) {
-    Show(out, "What " + StepTitle(*version) +
+    Show(out, "What " + StepTitle(version) +
                   " changed cannot be shown: " + damage + ".");
     return 2;
   }
-  // Newest first: the version after this one is the one before it here.
-  const Version* next = version == &versions.front() ? nullptr : version - 1;
-  std::string after_name = kDatabaseFile;
-  if (next != nullptr) {
-    after_name = VersionDatabaseName(next->number);
-    damage = VersionDatabase(*next, after);
-  } else if (ReadFilePrefix(kDatabaseFile, after, kDatabaseSize + 1) !=
-             ReadResult::kRead) {
-    damage = std::string(kDatabaseFile) + " cannot be read";
-  } else if (after.size() != kDatabaseSize) {
-    damage = std::string(kDatabaseFile) + " holds " + WithCommas(after.size()) +
-             " bytes, not " + WithCommas(kDatabaseSize);
-  }
-  if (!damage.empty()) {
-    Show(out, "What " + StepTitle(*version) +
-                  " changed cannot be shown: " + damage + ".");
-    return 2;
-  }
-  Show(out, "What " + StepTitle(*version) + " changed:");
-  if (DatabaseChecksum(after) != version->written_crc) {
+  Show(out, "What " + StepTitle(version) + " changed:");
+  if (DatabaseChecksum(after) != version.written_crc) {
     Show(out, "The " + std::string(kDatabaseFile) +
                   " it wrote was changed outside stationedit before " +
                   (next != nullptr ? "step " + std::to_string(next->number)

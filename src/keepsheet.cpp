@@ -7,6 +7,22 @@
 #include "sheetfile.h"
 #include "stationrecord.h"
 
+namespace {
+
+// `path` as one word of a command line: in double quotes where it holds
+// anything but letters, digits and . / - _
+std::string CommandWord(const std::string& path) {
+  for (char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == '.' || c == '/' ||
+                       c == '-' || c == '_';
+    if (!plain) return '"' + path + '"';
+  }
+  return path;
+}
+
+}  // namespace
+
 int UnimportedStations(const Sheet& old_sheet, const Sheet& new_sheet) {
   return ChangedStations(ImportSheet(old_sheet).db, ImportSheet(new_sheet).db);
 }
@@ -20,6 +36,7 @@ Status KeepUnimportedSheet(const FileReplacer& replacer,
   FileBytes old;
   FileProblem problem = FileProblem::kNone;
   std::string why;
+  int changed = 0;
   switch (ReadFilePrefix(sheet_file, old, fresh.size() + 1, &problem)) {
     case ReadResult::kCannotOpen:
       if (problem == FileProblem::kMissing) return Status::Done();
@@ -38,8 +55,7 @@ Status KeepUnimportedSheet(const FileReplacer& replacer,
         why = "is no sheet of stations as W reads it";
         break;
       }
-      const int changed =
-          UnimportedStations(old_sheet, ParseSheet(sheet_file, fresh));
+      changed = UnimportedStations(old_sheet, ParseSheet(sheet_file, fresh));
       if (changed == 0) return Status::Done();
       why = "held changes to " + std::to_string(changed) +
             (changed == 1 ? " station" : " stations") +
@@ -47,11 +63,17 @@ Status KeepUnimportedSheet(const FileReplacer& replacer,
       break;
     }
   }
-  Status kept = KeepSheetInHistory(replacer, sheet_file);
+  std::string kept_as;
+  Status kept = KeepSheetInHistory(replacer, sheet_file, changed, &kept_as);
   if (!kept.done()) return kept;
-  // One write: a console shows the line whole.
-  console << "The previous " + sheet_file + " " + why + "; it is kept in " +
-                 kHistoryFolder + "."
+  // One write: a console shows the line whole. The command that brings
+  // the edits back is told where there are edits.
+  console << "The previous " + sheet_file + " " + why + "; it is kept as " +
+                 kept_as +
+                 (changed > 0 ? ": stationedit import " + CommandWord(kept_as) +
+                                    " imports it"
+                              : std::string()) +
+                 "."
           << std::endl;
   return Status::Done();
 }

@@ -20,9 +20,11 @@ int UnimportedStations(const Sheet& old_sheet, const Sheet& new_sheet);
 // `fresh`, the bytes of the sheet of the database: where the sheet there
 // holds stations that differ from those of the new one (edits never
 // imported), or cannot be read as a sheet, keeps it in the history and
-// says so on `console` in one line
+// says so on `console` in one line, with the command that imports it
 // ("The previous STATIONS.xlsx held changes to 3 stations that were never
-// imported; it is kept in STATIONS.history."). A missing sheet, or one of
+// imported; it is kept as STATIONS.history/sheet-0004-STATIONS.xlsx:
+// stationedit import STATIONS.history/sheet-0004-STATIONS.xlsx imports
+// it."). A missing sheet, or one of
 // the same stations (the export's own, also sorted or saved by another
 // program), is left to be replaced silently. Done then, or when kept; the
 // stop when it cannot be kept, and nothing is changed.

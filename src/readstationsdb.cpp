@@ -112,8 +112,10 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
                  " file"
           << std::endl;
   console << marks.str();
-  if (!sheet_out.Commit(fresh)) return CouldNotWrite(sheet_file);
-  return Status::Done();
+  Status written = sheet_out.Commit(fresh);
+  // A stop after the row of marks starts on a line of its own.
+  if (!written.done()) console << std::endl;
+  return written;
 }
 
 void ReadStationsDB() {

@@ -26,13 +26,7 @@ std::string_view SheetKind(std::string_view file_name) {
 ReadResult LoadSheet(const std::string& name, Sheet& sheet, FileProblem* why) {
   if (IsWorkbookName(name)) {
     // A workbook is read whole, but never more of it than one byte past
-    // what a workbook of stations can be, which the reader refuses; and
-    // only from a plain file, whose bytes are the workbook's (a pipe's are
-    // what a writer sends, and may never end).
-    if (IsSpecialFile(name)) {
-      if (why != nullptr) *why = FileProblem::kNotAFile;
-      return ReadResult::kCannotOpen;
-    }
+    // what a workbook of stations can be, which the reader refuses.
     FileBytes bytes;
     const ReadResult result =
         ReadFilePrefix(name, bytes, kMaxWorkbookSize + 1, why);

@@ -52,8 +52,13 @@ std::string CauseLine(std::string_view file_name, FileProblem problem,
              " is full: make room on it, then try again.";
     case FileProblem::kNotAFolder:
       return name + " is a file, not a folder: move it away, then try again.";
+    case FileProblem::kLink:
+      return name +
+             " is a symbolic link, which stationedit never follows: put a "
+             "folder of its own in its place, then try again.";
     case FileProblem::kNone:
     case FileProblem::kMissing:
+    case FileProblem::kExists:
     case FileProblem::kOther:
       break;
   }
@@ -75,8 +80,9 @@ Status CannotReplace(std::string_view file_name, FileProblem problem) {
                        std::string(kExitingLine)});
 }
 
-Status CouldNotWrite(std::string_view file_name) {
-  return Status::Stop({ErrorLine("write", file_name), std::string(kVerifyLine),
+Status CouldNotWrite(std::string_view file_name, FileProblem problem) {
+  return Status::Stop({ErrorLine("write", file_name),
+                       CauseLine(file_name, problem, true),
                        std::string(kExitingLine)});
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "files.h"
+#include "fileproblem.h"
 
 class Status {
  public:
@@ -55,8 +55,10 @@ Status CannotOpen(std::string_view file_name, FileProblem problem);
 // The same for a file that cannot be replaced: "could not write".
 Status CannotReplace(std::string_view file_name, FileProblem problem);
 
-// A file whose new content could not be written in full.
-Status CouldNotWrite(std::string_view file_name);
+// A file whose new content could not be written in full, for the reason
+// `problem` (a full disk) where one is known.
+Status CouldNotWrite(std::string_view file_name,
+                     FileProblem problem = FileProblem::kOther);
 
 // A file that could not be read in full: too short, or a read failed.
 Status CouldNotRead(std::string_view file_name);

@@ -36,8 +36,15 @@ std::string TemporaryName(std::string_view file_name, uint64_t random) {
     unique += kDigits[random % kDigits.size()];
     random /= kDigits.size();
   }
-  return "." + std::string(file_name) + std::string(kMark) + unique + "-" +
-         Check(file_name, unique);
+  // Made in one string: "." + ... would have GCC 12 at -O3 warn of an
+  // overlapping copy that cannot happen.
+  std::string name = ".";
+  name += file_name;
+  name += kMark;
+  name += unique;
+  name += '-';
+  name += Check(file_name, unique);
+  return name;
 }
 
 bool IsTemporaryName(std::string_view name, std::string_view file_name) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,20 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file,
   }
   const Import import = ImportSheet(sheet);
   if (!import.stop.done()) return import.stop;
-  // The database it replaces shows which columns were sorted without
-  // columns 1 and 2.
-  FileBytes old_db;
-  const bool whole = ReadFilePrefix(kDatabaseFile, old_db, kDatabaseSize) ==
-                         ReadResult::kRead &&
-                     old_db.size() == kDatabaseSize;
-  const std::string_view current = whole ? old_db.view() : "";
+
+  problem = db_file.Prepare();
+  if (problem != FileProblem::kNone) {
+    return CannotReplace(kDatabaseFile, problem);
+  }
+  // The database it replaces, read once: the history keeps it, and it
+  // shows which columns were sorted without columns 1 and 2.
+  std::optional<FileBytes> old_db;
+  Status read = ReadReplacedDatabase(db_file, old_db);
+  if (!read.done()) return read;
+  const std::string_view old_view =
+      old_db.has_value() ? old_db->view() : std::string_view();
+  const std::string_view current =
+      old_view.size() == kDatabaseSize ? old_view : std::string_view();
   if (shown != nullptr &&
       (import.db != shown->records || current != shown->current)) {
     return Status::Stop(
@@ -72,13 +80,10 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file,
          "again.",
          std::string(kExitingLine)});
   }
-
-  problem = db_file.Prepare();
-  if (problem != FileProblem::kNone) {
-    return CannotReplace(kDatabaseFile, problem);
-  }
   // An import that changes no byte touches no history.
-  Status kept = KeepInHistory(db_file, "import " + sheet_file, import.db);
+  Status kept = KeepInHistory(
+      db_file, "import " + sheet_file,
+      old_db.has_value() ? std::optional(old_view) : std::nullopt, import.db);
   if (!kept.done()) return kept;
   // What was shown before the question is not told again. Each line is one
   // write: a console shows it whole.
@@ -94,8 +99,10 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file,
           << std::endl;
   ConsoleImportReport report(console, !sheet.names.import_tells_warnings);
   TellRecords(import, report);
-  if (!db_file.Commit(import.db)) return CouldNotWrite(kDatabaseFile);
-  return Status::Done();
+  Status written = db_file.Commit(import.db);
+  // A stop after the row of marks starts on a line of its own.
+  if (!written.done()) console << std::endl;
+  return written;
 }
 
 void WriteStationsDB() {

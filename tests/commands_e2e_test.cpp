@@ -63,10 +63,17 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
        "",
        "stationedit: the sheet's file name is empty\n" + kTryHelp,
        2},
-      {{"export", "../STATIONS.xlsx"},
+      {{"export", "STATIONS.history/North.csv"},
        "",
-       "stationedit: the sheet '../STATIONS.xlsx' is to be a file name "
-       "without a folder; use -C DIR to work in another folder\n" +
+       "stationedit: the sheet 'STATIONS.history/North.csv' would be written "
+       "into STATIONS.history, which only stationedit writes: export it to "
+       "another folder\n" +
+           kTryHelp,
+       2},
+      {{"import", "../North/STATIONS.DB"},
+       "",
+       "stationedit: the sheet cannot be ../North/STATIONS.DB, the database "
+       "itself\n" +
            kTryHelp,
        2},
       {{"export", "stations.db"},

@@ -80,11 +80,16 @@ TEST(ExportToolTest, ShortDatabaseStopsAndLeavesTheSheetAlone) {
       ASSERT_EQ(symlink("/dev/null", db.c_str()), 0);
     }
     ToolRun run = RunTool(dir, "R");
+    // A pipe or a device is refused before it is read.
     EXPECT_EQ(
         run.out,
         kMenu + FatalStopText({"ERROR could not read STATIONS.DB file!",
-                               "Verify that file is in same directory "
-                               "with program.",
+                               c.kind == Case::kFile
+                                   ? "Verify that file is in same directory "
+                                     "with program."
+                                   : "STATIONS.DB is not a plain file (a "
+                                     "device, a pipe or a loop of links): "
+                                     "move it away, then try again.",
                                "Program exiting to allow user to correct."}))
         << c.name;
     EXPECT_EQ(run.exit_code, 1) << c.name;
@@ -200,10 +205,12 @@ TEST(ExportToolTest, WriteThatFailsPartWayLeavesTheOldSheet) {
     if (sheet_exists) dir.Write("STATIONS.csv", "old sheet\r\n");
     ToolRun run = RunTool(dir, "R", {.file_size = 20000});
     // The old sheet is no export of the database: it was kept before
-    // anything was written, and it stays kept.
+    // anything was written, and it stays kept. The stop has lines of its
+    // own after the row of marks.
     EXPECT_EQ(run.out,
               kMenu + (sheet_exists ? KeptSheetLine("STATIONS.csv", 512) : "") +
-                  kExportRun + FatalStopText(CouldNotWrite("STATIONS.csv")));
+                  kExportRun + "\n" +
+                  FatalStopText(CouldNotWrite("STATIONS.csv")));
     EXPECT_EQ(run.exit_code, 1);
     if (sheet_exists) {
       EXPECT_EQ(dir.Read("STATIONS.csv"), "old sheet\r\n");

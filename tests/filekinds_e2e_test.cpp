@@ -3,6 +3,8 @@
 // statuses as ever, and nothing is written.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -141,6 +143,38 @@ TEST(FileKindsTest, AWorkbookOfAnotherKindSaysWhatItIs) {
         << c.name;
     EXPECT_EQ(import.exit_code, 1) << c.name;
     EXPECT_EQ(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB")) << c.name;
+  }
+}
+
+// Only plain files are read: a device that never ends (/dev/zero) and a
+// pipe without a writer in the sheet's place are refused with their cause
+// before a byte is read, by check and by the import alike.
+TEST(FileKindsTest, DeviceOrPipeInTheSheetsPlaceIsRefusedBeforeAnyRead) {
+  if (ToolIsWindows()) GTEST_SKIP() << "no FIFO or device in a Windows folder";
+  const std::string cause =
+      "STATIONS.csv is not a plain file (a device, a pipe or a loop of "
+      "links): move it away, then try again.";
+  for (const bool fifo : {true, false}) {
+    ScratchDir dir;
+    dir.Write("STATIONS.DB", "old");
+    const std::string sheet = dir.PathOf("STATIONS.csv");
+    if (fifo) {
+      ASSERT_EQ(mkfifo(sheet.c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(symlink("/dev/zero", sheet.c_str()), 0);
+    }
+    ToolRun run = Command(dir, {"check"});
+    EXPECT_EQ(run.out,
+              "STATIONS.csv: error: could not read STATIONS.csv file: " +
+                  cause + "\nSTATIONS.csv: 1 error, 0 warnings\n")
+        << fifo;
+    EXPECT_EQ(run.exit_code, 2) << fifo;
+    run = Command(dir, {"import"});
+    EXPECT_EQ(run.out, "ERROR could not read STATIONS.csv file!\n" + cause +
+                           "\nProgram exiting to allow user to correct.\n")
+        << fifo;
+    EXPECT_EQ(run.exit_code, 1) << fifo;
+    EXPECT_EQ(dir.Read("STATIONS.DB"), "old") << fifo;
   }
 }
 

@@ -75,7 +75,7 @@ TEST_F(FileReplacerTest, CommitReplacesTheFileAndLeavesNothingElse) {
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
     EXPECT_EQ(Names().size(), 2u) << "the temporary file beside it";
     EXPECT_EQ(Read("STATIONS.csv"), "old content\r\n");
-    ASSERT_TRUE(replacer.Commit("new content\r\n"));
+    ASSERT_TRUE(replacer.Commit("new content\r\n").done());
   }
   EXPECT_EQ(Read("STATIONS.csv"), "new content\r\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"STATIONS.csv"});
@@ -102,7 +102,7 @@ TEST_F(FileReplacerTest, ExistedTellsWhetherThereWasAFileToReplace) {
     ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
     EXPECT_EQ(replacer.Existed(), there) << name;
-    ASSERT_TRUE(replacer.Commit("new"));
+    ASSERT_TRUE(replacer.Commit("new").done());
     EXPECT_EQ(replacer.Existed(), there) << name;
     EXPECT_EQ(Read(name), "new");
   }
@@ -110,9 +110,12 @@ TEST_F(FileReplacerTest, ExistedTellsWhetherThereWasAFileToReplace) {
 
 TEST_F(FileReplacerTest, FolderInTheFilesPlaceOrNoFolderIsRefused) {
   fs::create_directory(dir_ / "STATIONS.csv");
-  FileReplacer folder(PathOf("STATIONS.csv"));
-  EXPECT_EQ(folder.Lock(), FileProblem::kNone);
-  EXPECT_EQ(folder.Prepare(), FileProblem::kFolder);
+  {
+    FileReplacer folder(PathOf("STATIONS.csv"));
+    EXPECT_EQ(folder.Lock(), FileProblem::kNone);
+    EXPECT_EQ(folder.Prepare(), FileProblem::kFolder);
+  }
+  // Each replacer holds the working folder's lock: one at a time.
   FileReplacer nowhere(PathOf("missing/STATIONS.csv"));
   EXPECT_EQ(nowhere.Lock(), FileProblem::kNone);
   EXPECT_EQ(nowhere.Prepare(), FileProblem::kMissing);
@@ -128,7 +131,7 @@ TEST_F(FileReplacerTest, FolderNamedBeyondAscii) {
     FileReplacer replacer("STATIONS.DB");
     EXPECT_EQ(replacer.Lock(), FileProblem::kNone);
     EXPECT_EQ(replacer.Prepare(), FileProblem::kNone);
-    EXPECT_TRUE(replacer.Commit("records"));
+    EXPECT_TRUE(replacer.Commit("records").done());
   }
   std::string bytes;
   EXPECT_EQ(ReadFilePrefix("STATIONS.DB", bytes, 100), ReadResult::kRead);
@@ -189,12 +192,12 @@ TEST_F(FileReplacerTest, OnlyStaleTemporaryFilesOfTheToolAreRemoved) {
     FileReplacer replacer(PathOf("STATIONS.csv"));
     ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
-    ASSERT_TRUE(replacer.Commit("new"));
+    ASSERT_TRUE(replacer.Commit("new").done());
   }
   std::vector<std::string> names = Names();
   EXPECT_EQ(std::count(names.begin(), names.end(), stale), 0);
   EXPECT_EQ(names.size(), 6u);  // The live one, the four others, the sheet.
-  ASSERT_TRUE(live.Commit("newer"));
+  ASSERT_TRUE(live.Commit("newer").done());
   EXPECT_EQ(Read("STATIONS.csv"), "newer");
   std::vector<std::string> expected = {
       ".STATIONS.csv.stationedit-backup", ".STATIONS.csv.stationedit-long-name",

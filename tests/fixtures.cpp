@@ -36,10 +36,15 @@ std::string FatalStopText(const std::vector<std::string>& lines) {
   return text + "Press any key to continue . . . \n";
 }
 
-std::string KeptSheetLine(const std::string& sheet_file, int stations) {
+std::string KeptSheetLine(const std::string& sheet_file, int stations,
+                          int number) {
+  std::string kept = std::to_string(number);
+  kept = "STATIONS.history/sheet-" + std::string(4 - kept.size(), '0') + kept +
+         "-" + sheet_file.substr(sheet_file.rfind('/') + 1);
   return "The previous " + sheet_file + " held changes to " +
          std::to_string(stations) + (stations == 1 ? " station" : " stations") +
-         " that were never imported; it is kept in STATIONS.history.\n";
+         " that were never imported; it is kept as " + kept +
+         ": stationedit import " + kept + " imports it.\n";
 }
 
 std::string FatalStopText(const Status& stop) {

@@ -47,8 +47,10 @@ std::string FatalStopText(const std::vector<std::string>& lines);
 std::string FatalStopText(const Status& stop);
 
 // The line of an export that keeps the sheet it replaces, whose
-// `stations` stations differ from the new sheet's, in the history.
-std::string KeptSheetLine(const std::string& sheet_file, int stations);
+// `stations` stations differ from the new sheet's, in the history as its
+// kept sheet `number`.
+std::string KeptSheetLine(const std::string& sheet_file, int stations,
+                          int number = 1);
 
 // The bytes of a record.
 std::string BytesOf(const StationRecord& record);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,15 +169,15 @@ TEST(HistoryToolTest, UnknownVersionIsAUsageError) {
       {{"restore"},
        "stationedit: restore needs the number of a version; stationedit "
        "history lists them\n"},
-      {{"restore", "2"},
-       "stationedit: no version '2' in STATIONS.history; stationedit history "
-       "lists them\n"},
       {{"restore", "0"},
        "stationedit: no version '0' in STATIONS.history; stationedit history "
        "lists them\n"},
       {{"history", "-1"}, "stationedit: unknown option '-1'\n"},
       {{"history", "one"},
        "stationedit: no version 'one' in STATIONS.history; stationedit "
+       "history lists them\n"},
+      {{"restore", "10000"},
+       "stationedit: no version '10000' in STATIONS.history; stationedit "
        "history lists them\n"},
       {{"restore", "1", "2"}, "stationedit: unexpected argument '2'\n"},
       {{"undo", "1"}, "stationedit: unexpected argument '1'\n"},
@@ -187,11 +188,24 @@ TEST(HistoryToolTest, UnknownVersionIsAUsageError) {
     EXPECT_EQ(run.out, "") << c.args[0];
     EXPECT_EQ(run.exit_code, 2) << c.args[0];
   }
+  // A number the history does not hold is looked for once, under the
+  // lock, where the command reads the history.
+  ToolRun run = Command(dir, {"restore", "2"});
+  EXPECT_EQ(run.out,
+            "ERROR no version 2 in STATIONS.history!\nNothing was changed: "
+            "stationedit history lists the versions it keeps.\n" +
+                kExiting + "\n");
+  EXPECT_EQ(run.exit_code, 1);
+  run = Command(dir, {"history", "2"});
+  EXPECT_EQ(run.out,
+            "STATIONS.history holds no version 2: stationedit history lists "
+            "the versions it keeps.\n");
+  EXPECT_EQ(run.exit_code, 2);
   EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), ImportOf(kEditedSheet)));
 
   ScratchDir empty;
   empty.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
-  ToolRun run = Command(empty, {"undo"});
+  run = Command(empty, {"undo"});
   EXPECT_EQ(run.out,
             "ERROR nothing to undo: STATIONS.history keeps no earlier "
             "STATIONS.DB!\nNothing was changed: stationedit history lists "
@@ -204,28 +218,35 @@ TEST(HistoryToolTest, UnknownVersionIsAUsageError) {
   empty.Write("STATIONS.history", "notes");
   run = Command(empty, {"history"});
   EXPECT_EQ(run.out,
-            "STATIONS.history cannot be read: it is no folder, or this user "
-            "may not read it.\n");
+            "STATIONS.history cannot be read: it is a file, not a folder.\n");
   EXPECT_EQ(run.exit_code, 2);
+  run = Command(empty, {"undo"});
+  EXPECT_EQ(run.out,
+            "ERROR could not read STATIONS.history!\nSTATIONS.history is a "
+            "file, not a folder: move it away, then try again.\n" +
+                kExiting + "\n");
+  EXPECT_EQ(run.exit_code, 1);
 }
 
-// A version whose database is not as it was kept is listed as damaged and
-// never put back, by restore or by undo.
+// A version whose database is not as it was kept is never put back, by
+// restore or by undo. The list tells what a look at the file shows (its
+// size); a changed byte is found where the database is read.
 TEST(HistoryToolTest, DamagedVersionIsListedAndNeverRestored) {
   const struct {
     const char* name;
     std::string db;
     std::string damage;
+    bool listed;
   } cases[] = {
       {"cut short", SampleFile("STATIONS.DB").substr(0, 4096),
-       "0001.DB holds 4,096 bytes, not 100,352"},
+       "0001.DB holds 4,096 bytes, not 100,352", true},
       {"changed",
        [] {
          std::string db = SampleFile("STATIONS.DB");
          db[1000] ^= 1;
          return db;
        }(),
-       "0001.DB is not the file that was kept: it has been changed"},
+       "0001.DB is not the file that was kept: it has been changed", false},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -237,9 +258,8 @@ TEST(HistoryToolTest, DamagedVersionIsListedAndNeverRestored) {
 
     ToolRun run = Command(dir, {"history"});
     EXPECT_EQ(Normalized(run.out),
-              "   1  TIME  WHO  import STATIONS.csv  1 station changed  "
-              "damaged: " +
-                  c.damage + "\n")
+              "   1  TIME  WHO  import STATIONS.csv  1 station changed" +
+                  (c.listed ? "  damaged: " + c.damage : std::string()) + "\n")
         << c.name;
     EXPECT_EQ(run.exit_code, 0) << c.name;
     for (const auto& args : {std::vector<std::string>{"undo"},
@@ -427,18 +447,25 @@ TEST(HistoryToolTest, RunsAtOnceLoseNoVersion) {
   dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
   std::set<std::string> written = {SampleFile("STATIONS.DB")};
   constexpr int kRuns = 4;
+  std::vector<std::string> names;
   for (int i = 0; i < kRuns; ++i) {
     const std::string sheet =
         EditLine(kSheet, 10 + i, {{5, "RUN " + std::to_string(i)}});
-    dir.Write("S" + std::to_string(i) + ".csv", sheet);
+    // GCC 12 at -O3 takes the one-character literal put before a new string
+    // here for a copy that may overlap; it cannot (the literal is no part of
+    // the string): a false -Wrestrict, silenced for this line alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+    names.push_back("S" + std::to_string(i) + ".csv");
+#pragma GCC diagnostic pop
+    dir.Write(names.back(), sheet);
     written.insert(ImportOf(sheet));
   }
   std::vector<std::thread> runs;
   std::vector<int> codes(kRuns, -1);
   for (int i = 0; i < kRuns; ++i) {
     runs.emplace_back([&, i] {
-      codes[i] =
-          Command(dir, {"import", "S" + std::to_string(i) + ".csv"}).exit_code;
+      codes[i] = Command(dir, {"import", names[i]}).exit_code;
     });
   }
   for (std::thread& run : runs) run.join();
@@ -493,7 +520,7 @@ TEST(HistoryToolTest, ExportKeepsASheetWithEditsNeverImported) {
        KeptSheetLine("STATIONS.xlsx", 1)},
       {"no workbook at all", "STATIONS.xlsx", "a letter to the manager",
        "The previous STATIONS.xlsx is no sheet of stations as W reads it; it "
-       "is kept in STATIONS.history.\n"},
+       "is kept as STATIONS.history/sheet-0001-STATIONS.xlsx.\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -573,6 +600,165 @@ TEST(HistoryToolTest, ExportOverAnEditedWorkbookKeepsIt) {
 
   dir.Write("Kept.xlsx", workbook);
   ASSERT_EQ(Command(dir, {"import", "Kept.xlsx"}).exit_code, 0);
+  EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), ImportOf(kEditedSheet)));
+}
+
+// The technician's cases: the keep line names the kept sheet and the
+// command that imports it, which does; history lists the sheet with its
+// edits; the folder of the history is no folder to work in, and nothing is
+// written there.
+TEST(HistoryToolTest, KeptSheetComesBackByTheCommandItsLineNames) {
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+  dir.Write("STATIONS.csv", kEditedSheet);
+  ToolRun run = Command(dir, {"export"});
+  const std::string line = KeptSheetLine("STATIONS.csv", 1);
+  EXPECT_EQ(run.out.substr(0, run.out.find("Wiping")), line);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB")));
+
+  run = Command(dir, {"history"});
+  EXPECT_EQ(Normalized(run.out),
+            "STATIONS.history holds no version of STATIONS.DB yet.\n"
+            "Sheets that an export replaced while they held edits never "
+            "imported (stationedit import imports one):\n"
+            "   1  TIME  WHO  STATIONS.history/sheet-0001-STATIONS.csv  1 "
+            "station never imported\n");
+  EXPECT_EQ(run.exit_code, 0);
+
+  // "...: stationedit import STATIONS.history/sheet-0001-STATIONS.csv
+  // imports it."
+  const size_t command = line.find("stationedit import ") + 19;
+  const std::string kept =
+      line.substr(command, line.find(' ', command) - command);
+  ASSERT_EQ(kept, "STATIONS.history/sheet-0001-STATIONS.csv");
+  run = Command(dir, {"import", kept});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), ImportOf(kEditedSheet)));
+  run = Command(dir, {"history"});
+  EXPECT_EQ(Normalized(run.out.substr(0, run.out.find('\n') + 1)),
+            "   1  TIME  WHO  import STATIONS.history/sheet-0001-STATIONS.csv  "
+            "1 station changed\n");
+
+  const std::vector<std::string> names = dir.Names("STATIONS.history");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-C", "STATIONS.history", "import",
+                                 "sheet-0001-STATIONS.csv"},
+        std::vector<std::string>{"-C", "STATIONS.history"},
+        std::vector<std::string>{"export", "STATIONS.history/STATIONS.csv"}}) {
+    run = Command(dir, args);
+    EXPECT_EQ(run.exit_code, 2) << args.back();
+    EXPECT_EQ(run.out, "") << args.back();
+    EXPECT_NE(run.err.find("STATIONS.history"), std::string::npos)
+        << args.back();
+  }
+  EXPECT_EQ(Command(dir, {"-C", "STATIONS.history", "check",
+                          "sheet-0001-STATIONS.csv"})
+                .err,
+            "stationedit: the working folder is inside STATIONS.history, "
+            "which keeps the versions of the STATIONS.DB beside it: work in "
+            "the folder that holds STATIONS.history\nTry 'stationedit "
+            "--help' for more information.\n");
+  EXPECT_EQ(dir.Names("STATIONS.history"), names);
+  EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), ImportOf(kEditedSheet)));
+}
+
+// A full disk is named in every command that writes, on lines of its own
+// after the row of marks, and nothing is changed: the installation on a
+// small file system of its own, filled but for a few pages.
+TEST(HistoryToolTest, FullDiskIsNamedByEveryCommandThatWrites) {
+  const std::string kFull = " is full: make room on it, then try again.";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string file;
+    std::string before;  // What the command prints before its stop.
+  } cases[] = {
+      {"import",
+       {"import", "../STATIONS.csv"},
+       "STATIONS.DB",
+       "Wiping the pre-existing binary file.\n\nWriting records from "
+       "../STATIONS.csv file into STATIONS.DB file\n" +
+           std::string(512, '.') + "\n"},
+      {"undo", {"undo"}, "STATIONS.DB", ""},
+      {"export",
+       {"export"},
+       "STATIONS.csv",
+       "Wiping the pre-existing .csv file.\n\nReading records from "
+       "STATIONS.DB file into STATIONS.csv file\n" +
+           std::string(512, '.') + "\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    SmallFileSystem disk(dir.PathOf("full"), "size=1m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    dir.Write("full/STATIONS.DB", SampleFile("STATIONS.DB"));
+    dir.Write("full/STATIONS.csv", SampleFile("STATIONS.csv"));
+    dir.Write("STATIONS.csv", kEditedSheet);
+    ASSERT_EQ(
+        Command(dir, {"-C", "full", "import", "../STATIONS.csv"}).exit_code, 0);
+    ASSERT_EQ(Command(dir, {"-C", "full", "export"}).exit_code, 0);
+    // Room for a record, not for a database or a sheet.
+    struct statvfs room;
+    ASSERT_EQ(statvfs(dir.PathOf("full").c_str(), &room), 0);
+    dir.Write("full/filler",
+              std::string(room.f_bavail * room.f_frsize - 32 * 1024, 'x'));
+    dir.Write("STATIONS.csv", kSheet);
+    const std::string db = *dir.Read("full/STATIONS.DB");
+    const std::vector<std::string> names = dir.Names("full");
+    const std::vector<std::string> history = dir.Names("full/STATIONS.history");
+    std::vector<std::string> args = {"-C", "full"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolRun run = Command(dir, args);
+    EXPECT_EQ(run.out, c.before + "ERROR could not write " + c.file +
+                           " file!\nThe disk of " + c.file + kFull + "\n" +
+                           kExiting + "\n")
+        << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_TRUE(Holds(dir.Read("full/STATIONS.DB"), db)) << c.name;
+    EXPECT_EQ(dir.Names("full"), names) << c.name;
+    EXPECT_EQ(dir.Names("full/STATIONS.history"), history) << c.name;
+  }
+}
+
+// A STATIONS.history that is a symbolic link is not followed, nor written
+// through; a kept version that is a link to a database elsewhere is never
+// put back.
+TEST(HistoryToolTest, LinksInTheHistoryAreNeverFollowed) {
+  if (ToolIsWindows()) {
+    GTEST_SKIP() << "symbolic links are POSIX's here; "
+                    "StoreNeighboursTest holds the same for every platform";
+  }
+  ScratchDir dir, elsewhere;
+  dir.Write("STATIONS.DB", SampleFile("STATIONS.DB"));
+  dir.Write("STATIONS.csv", kEditedSheet);
+  ASSERT_EQ(
+      symlink(elsewhere.path().c_str(), dir.PathOf("STATIONS.history").c_str()),
+      0);
+  ToolRun run = Command(dir, {"import"});
+  EXPECT_EQ(run.out,
+            "ERROR could not keep the previous STATIONS.DB file in "
+            "STATIONS.history!\nSTATIONS.history is a symbolic link, which "
+            "stationedit never follows: put a folder of its own in its place, "
+            "then try again.\n" +
+                kExiting + "\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(elsewhere.Names(), std::vector<std::string>());
+  EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB")));
+
+  ASSERT_EQ(unlink(dir.PathOf("STATIONS.history").c_str()), 0);
+  ASSERT_EQ(Command(dir, {"import"}).exit_code, 0);
+  elsewhere.Write("STATIONS.DB", ImportOf(kEditedSheet));
+  ASSERT_EQ(unlink(dir.PathOf("STATIONS.history/0001.DB").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.PathOf("STATIONS.DB").c_str(),
+                    dir.PathOf("STATIONS.history/0001.DB").c_str()),
+            0);
+  run = Command(dir, {"undo"});
+  EXPECT_EQ(run.out,
+            "ERROR version 1 is damaged and is never put back: 0001.DB is a "
+            "symbolic link, which stationedit never follows!\nNothing was "
+            "changed: stationedit history lists the versions it keeps.\n" +
+                kExiting + "\n");
   EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), ImportOf(kEditedSheet)));
 }
 

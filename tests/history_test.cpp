@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "readstationsdb.h"
 #include "restore.h"
 #include "stationrecord.h"
+#include "store/newfile.h"
 #include "temporaryname.h"
 #include "writestationsdb.h"
 
@@ -83,16 +85,22 @@ class HistoryTest : public testing::Test {
     FileReplacer replacer(kDatabaseFile);
     ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
-    ASSERT_TRUE(KeepInHistory(replacer, step, bytes).done());
+    std::optional<FileBytes> old;
+    ASSERT_TRUE(ReadReplacedDatabase(replacer, old).done());
+    ASSERT_TRUE(KeepInHistory(
+                    replacer, step,
+                    old.has_value() ? std::optional(old->view()) : std::nullopt,
+                    bytes)
+                    .done());
     if (commit) {
-      ASSERT_TRUE(replacer.Commit(bytes));
+      ASSERT_TRUE(replacer.Commit(bytes).done());
     }
   }
 
   static std::vector<Version> Versions() {
-    std::vector<Version> versions;
-    EXPECT_TRUE(ReadVersions(versions));
-    return versions;
+    HistoryList history;
+    EXPECT_EQ(ReadHistory(history), FileProblem::kNone);
+    return history.versions;
   }
 
   fs::path dir_, previous_;
@@ -107,17 +115,17 @@ std::string Edited(int index, char mark = '*') {
 
 TEST_F(HistoryTest, KeptFileIsALinkWhereItCanBeAndNeverTakesAName) {
   Write("old", "old content");
-  ASSERT_EQ(KeepFile("old", "kept", nullptr), KeepResult::kLinked);
+  ASSERT_EQ(KeepFile(Files(), "old", "kept", nullptr), KeepResult::kLinked);
   // A link is the same file: a write into one shows in the other.
   WriteInPlace("old", "OLD");
   EXPECT_EQ(Read("kept"), "OLD content");
 
   Write("taken", "someone's");
-  EXPECT_EQ(KeepFile("old", "taken", nullptr), KeepResult::kTaken);
+  EXPECT_EQ(KeepFile(Files(), "old", "taken", nullptr), KeepResult::kTaken);
   EXPECT_EQ(Read("taken"), "someone's");
 
   FileProblem why = FileProblem::kNone;
-  EXPECT_EQ(KeepFile("missing", "kept2", &why), KeepResult::kFailed);
+  EXPECT_EQ(KeepFile(Files(), "missing", "kept2", &why), KeepResult::kFailed);
   EXPECT_EQ(why, FileProblem::kMissing);
   EXPECT_EQ(Names(), (std::vector<std::string>{"kept", "old", "taken"}));
 }
@@ -133,8 +141,8 @@ TEST_F(HistoryTest, KeptFileIsAWholeCopyWhereNoLinkCanBeMade) {
   const fs::path source =
       other / ("stationedit-history-" + dir_.filename().string());
   Write(source, ValidDatabase());
-  const KeepResult result = KeepFile(source.string(), "kept", nullptr);
-  const KeepResult again = KeepFile(source.string(), "kept", nullptr);
+  const KeepResult result = KeepFile(Files(), source.string(), "kept", nullptr);
+  const KeepResult again = KeepFile(Files(), source.string(), "kept", nullptr);
   WriteInPlace(source, "changed after");
   const std::string kept = Read("kept");
   fs::remove(source);
@@ -148,8 +156,9 @@ TEST_F(HistoryTest, KeptFileIsAWholeCopyWhereNoLinkCanBeMade) {
 }
 
 TEST_F(HistoryTest, NewFileAppearsWholeAndNeverReplacesOne) {
-  EXPECT_TRUE(WriteNewFile("step.txt", "first\n"));
-  EXPECT_FALSE(WriteNewFile("step.txt", "second\n"));
+  EXPECT_EQ(WriteNewFile(Files(), "step.txt", "first\n"), FileProblem::kNone);
+  EXPECT_EQ(WriteNewFile(Files(), "step.txt", "second\n"),
+            FileProblem::kExists);
   EXPECT_EQ(Read("step.txt"), "first\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"step.txt"});
 }
@@ -251,7 +260,8 @@ TEST_F(HistoryTest, OnlyTheNewestFiftyVersionsStay) {
 }
 
 // A damaged version is told with its cause and its database is never
-// handed out.
+// handed out. The list finds all but a changed byte by a look at the files;
+// the checksum finds that where the database is read.
 TEST_F(HistoryTest, DamagedVersionsAreFound) {
   const fs::path db = fs::path(kHistoryFolder) / "0001.DB";
   const fs::path step = fs::path(kHistoryFolder) / "0001.txt";
@@ -259,30 +269,37 @@ TEST_F(HistoryTest, DamagedVersionsAreFound) {
     const char* name;
     void (*damage)(const fs::path& db, const fs::path& step);
     std::string text;
+    bool listed;  // Found by the list, without reading the database.
   } cases[] = {
       {"cut short",
        [](const fs::path& db, const fs::path&) { fs::resize_file(db, 4096); },
-       "0001.DB holds 4,096 bytes, not 100,352"},
+       "0001.DB holds 4,096 bytes, not 100,352", true},
       {"longer",
        [](const fs::path& db, const fs::path&) {
          std::ofstream(db, std::ios::binary | std::ios::app) << "x";
        },
-       "0001.DB holds more than 100,352 bytes"},
+       "0001.DB holds more than 100,352 bytes", true},
       {"a byte changed",
        [](const fs::path& db, const fs::path&) { WriteInPlace(db, "X"); },
-       "0001.DB is not the file that was kept: it has been changed"},
+       "0001.DB is not the file that was kept: it has been changed", false},
       {"missing", [](const fs::path& db, const fs::path&) { fs::remove(db); },
-       "0001.DB is missing"},
+       "0001.DB is missing", true},
+      {"a folder in its place",
+       [](const fs::path& db, const fs::path&) {
+         fs::remove(db);
+         fs::create_directory(db);
+       },
+       "0001.DB is a folder, not a file", true},
       {"step cut short",
        [](const fs::path&, const fs::path& step) {
          fs::resize_file(step, fs::file_size(step) - 1);
        },
-       "0001.txt is not as stationedit wrote it"},
+       "0001.txt is not as stationedit wrote it", true},
       {"step of something else",
        [](const fs::path&, const fs::path& step) {
          Write(step, "shopping list\n");
        },
-       "0001.txt is not as stationedit wrote it"},
+       "0001.txt is not as stationedit wrote it", true},
   };
   for (const auto& c : cases) {
     Write("STATIONS.DB", ValidDatabase());
@@ -290,9 +307,12 @@ TEST_F(HistoryTest, DamagedVersionsAreFound) {
     c.damage(db, step);
     const std::vector<Version> versions = Versions();
     ASSERT_EQ(versions.size(), 1u) << c.name;
-    EXPECT_EQ(versions[0].damage, c.text) << c.name;
     std::string bytes;
-    EXPECT_NE(VersionDatabase(versions[0], bytes), "") << c.name;
+    const std::string read = VersionDatabase(versions[0], bytes);
+    EXPECT_EQ(versions[0].damage, c.listed ? c.text : "") << c.name;
+    EXPECT_EQ(versions[0].damage.empty() ? read : versions[0].damage, c.text)
+        << c.name;
+    EXPECT_NE(read, "") << c.name;
     fs::remove_all(kHistoryFolder);
   }
 }
@@ -453,8 +473,9 @@ class Sequence {
   // The versions kept are the model's, and restore puts back each, newest
   // to oldest, byte for byte.
   void WalkBack() {
-    std::vector<Version> versions;
-    ASSERT_TRUE(ReadVersions(versions));
+    HistoryList history;
+    ASSERT_EQ(ReadHistory(history), FileProblem::kNone);
+    const std::vector<Version>& versions = history.versions;
     ASSERT_EQ(versions.size(), versions_.size()) << Where("the walk back");
     for (const Version& v : versions) {
       EXPECT_EQ(v.damage, "") << Where("the walk back");
@@ -551,19 +572,27 @@ class Sequence {
     ++rounds_;
     const std::string base = CsvOf(current_);
     std::set<std::string> expected = {current_};
+    std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
       const std::string sheet = EditLine(
           base, Pick(1, kRecordCount),
           {{4, "RUN " + std::to_string(rounds_) + "." + std::to_string(i)}});
-      HistoryTest::Write("N" + std::to_string(i) + ".csv", sheet);
+      // GCC 12 at -O3 takes the one-character literal put before a new string
+      // here for a copy that may overlap; it cannot (the literal is no part of
+      // the string): a false -Wrestrict, silenced for this line alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+      names.push_back("N" + std::to_string(i) + ".csv");
+#pragma GCC diagnostic pop
+      HistoryTest::Write(names.back(), sheet);
       expected.insert(ImportOf(sheet));
     }
     std::vector<char> done(count, false);
     std::vector<std::thread> runs;
     for (int i = 0; i < count; ++i) {
-      runs.emplace_back([&done, i] {
+      runs.emplace_back([&done, &names, i] {
         std::ostringstream out;
-        done[i] = ImportFiles(out, "N" + std::to_string(i) + ".csv").done();
+        done[i] = ImportFiles(out, names[i]).done();
       });
     }
     for (std::thread& run : runs) run.join();

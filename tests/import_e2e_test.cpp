@@ -215,8 +215,8 @@ TEST(ImportToolTest, WriteThatFailsPartWayLeavesTheOldDatabase) {
     dir.Write("STATIONS.csv", ValidSheet());
     if (database_exists) dir.Write("STATIONS.DB", kOldDatabase);
     ToolRun run = RunTool(dir, "W", {.file_size = 50000});
-    EXPECT_EQ(run.out,
-              kMenu + kImportRun + FatalStopText(CouldNotWrite("STATIONS.DB")));
+    EXPECT_EQ(run.out, kMenu + kImportRun + "\n" +
+                           FatalStopText(CouldNotWrite("STATIONS.DB")));
     EXPECT_EQ(run.exit_code, 1);
     if (database_exists) {
       EXPECT_EQ(dir.Read("STATIONS.DB"), kOldDatabase);

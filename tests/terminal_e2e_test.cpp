@@ -258,6 +258,43 @@ TEST(TerminalTest, BytesFromTheSheetAreShownEscaped) {
   EXPECT_EQ(tool.screen().find('\x1b'), std::string::npos);
 }
 
+// A record of the history edited to hold escape sequences in its user,
+// computer and step: undo shows them escaped, as history does, and the
+// terminal is neither retitled nor cleared.
+TEST(TerminalTest, TextsFromTheHistoryAreShownEscaped) {
+  if (ToolIsWindows()) GTEST_SKIP() << kPosixTerminal;
+  ScratchDir dir;
+  dir.Write("STATIONS.DB", ValidDatabase());
+  dir.Write("STATIONS.csv", EditLine(ValidSheet(), 2,
+                                     {{4,
+                                       "\x1b"
+                                       "c"}}));
+  ASSERT_EQ(RunToolWithArguments(dir, "", {"import"}).exit_code, 0);
+  std::string record = *dir.Read("STATIONS.history/0001.txt");
+  for (const auto& [key, hostile] :
+       {std::pair<std::string, std::string>{"user: ", "\x1b]0;PWN\a"},
+        {"computer: ", "\x1b[2J"},
+        {"step: ",
+         "\x1b"
+         "c"}}) {
+    const size_t at = record.find(key) + key.size();
+    record.replace(at, record.find('\n', at) - at, hostile);
+  }
+  dir.Write("STATIONS.history/0001.txt", record);
+  PtySession tool(dir, false, {"undo"});
+  tool.Wait();
+  tool.ReadRest();
+  EXPECT_NE(tool.screen().find("Putting back STATIONS.DB as it was before "
+                               "step 1 (\\x1Bc, "),
+            std::string::npos)
+      << tool.screen();
+  EXPECT_NE(tool.screen().find(", \\x1B]0;PWN\\x07@\\x1B[2J):"),
+            std::string::npos)
+      << tool.screen();
+  EXPECT_EQ(tool.screen().find('\x1b'), std::string::npos) << tool.screen();
+  EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
+}
+
 // A bounced R runs into a stop; the second R must not close the window
 // before the lines can be read.
 TEST(TerminalTest, PauseWaitsForAKeyPressedAfterTheStop) {
@@ -421,9 +458,14 @@ TEST(WindowsConsoleTest, KeysActAtOnceAndExtendedKeysAreNoMenuKeys) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // The user's edits are kept before the export replaces them; the
     // console breaks that line at its 80 columns.
-    const std::string kept = KeptSheetLine("STATIONS.csv", 512);
+    std::string line = KeptSheetLine("STATIONS.csv", 512);
+    line.pop_back();
+    std::string kept;
+    for (size_t at = 0; at < line.size(); at += 80) {
+      kept += line.substr(at, 80) + "\n";
+    }
     EXPECT_EQ(ScreenText(tool.screen()),
-              menu + kept.substr(0, 80) + "\n" + kept.substr(80) +
+              menu + kept +
                   ScreenText("Wiping the pre-existing .csv file.\n\nReading "
                              "records from STATIONS.DB file into STATIONS.csv "
                              "file\n" +

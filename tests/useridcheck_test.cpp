@@ -26,9 +26,15 @@ std::string Sheet(int count, const std::map<int, std::string>& replaced = {}) {
   std::string sheet;
   for (int line = 1; line <= count; ++line) {
     auto it = replaced.find(line);
+    // GCC 12 at -O3 takes the one-character literal put before a new string
+    // here for a copy that may overlap; it cannot (the literal is no part of
+    // the string): a false -Wrestrict, silenced for this line alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     sheet += it != replaced.end()
                  ? it->second
                  : Line("U" + std::to_string(100 + line), "A", "B");
+#pragma GCC diagnostic pop
   }
   return sheet;
 }

@@ -128,9 +128,15 @@ const std::string kSevenMessages(int index) {
 // What a line without any usable field becomes.
 std::string DefaultRecord(int index) {
   StationRecord r = MakeStation(index, "8", "", "", '1', '2');
+  // GCC 12 at -O3 takes the one-character literal put before a new string
+  // here for a copy that may overlap; it cannot (the literal is no part of
+  // the string): a false -Wrestrict, silenced for this line alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   std::string id = "8" + std::to_string(index / 64 + 1) +
                    std::to_string(index % 64 / 10) +
                    std::to_string(index % 64 % 10);
+#pragma GCC diagnostic pop
   std::memcpy(r.UserId, id.data(), 4);
   r.PagingEnabled = 1;
   return BytesOf(r);

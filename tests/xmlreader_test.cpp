@@ -28,8 +28,15 @@ std::string Transcript(const std::string& document) {
           values.push_back(reader.attribute_value(i));
         }
         for (size_t i = 0; i < reader.attribute_count(); ++i) {
+          // GCC 12 at -O3 takes the one-character literal put before a new
+          // string here for a copy that may overlap; it cannot (the literal is
+          // no part of the string): a false -Wrestrict, silenced for this line
+          // alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
           out += " " + std::string(reader.attribute_name(i)) + "=[" +
                  std::string(values[i]) + "]\n";
+#pragma GCC diagnostic pop
         }
         break;
       }
@@ -315,6 +322,11 @@ std::string ReadWith(
     const std::function<bool(XmlReader&, std::string_view&)>& shortcut) {
   XmlReader reader(document);
   std::string read;
+  // GCC 12 at -O3 takes the one-character literals put before new strings
+  // in this loop for copies that may overlap; they cannot (a literal is no
+  // part of the string): a false -Wrestrict, silenced for the loop alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   for (XmlReader::Event e; (e = reader.Next()) != XmlReader::kEnd;) {
     if (e == XmlReader::kError) return read + "error: " + reader.cause();
     std::string_view text;
@@ -328,6 +340,7 @@ std::string ReadWith(
       read += "'" + std::string(reader.text()) + "'";
     }
   }
+#pragma GCC diagnostic pop
   return read;
 }
 

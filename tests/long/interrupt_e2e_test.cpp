@@ -38,10 +38,11 @@ Files Export() {
   return {kExport, ValidDatabase(), "an old sheet\r\n", ValidSheet()};
 }
 
-// What a history folder holds: NNNN.txt without its NNNN.DB (a half
-// version, never allowed), NNNN.DB without its NNNN.txt (what a killed run
-// kept before its step was written, which the next run sweeps), the
-// tool's temporary files, and whether every kept file is `kept`.
+// What a history folder holds: NNNN.txt without its NNNN.DB, or
+// sheet-NNNN.txt without its sheet (a half entry, never allowed), NNNN.DB
+// without its NNNN.txt (what a killed run kept before its step was
+// written, which the next run sweeps), the tool's temporary files, and
+// whether every kept file is `kept`.
 struct HistoryFiles {
   int half = 0, unfinished = 0, temporaries = 0;
   bool all_kept = true;
@@ -56,9 +57,18 @@ HistoryFiles InHistory(const ScratchDir& dir, const std::string& kept,
   const auto has = [&names](const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
+  const auto has_sheet = [&names](const std::string& record) {
+    const std::string start = record.substr(0, record.size() - 4) + "-";
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+      return n.starts_with(start);
+    });
+  };
   for (const std::string& name : names) {
     const std::string path = "STATIONS.history/" + name;
-    if (name.ends_with(".txt")) {
+    if (name.starts_with("sheet-") && name.ends_with(".txt") &&
+        name.size() == 14) {
+      files.half += !has_sheet(name);
+    } else if (name.ends_with(".txt")) {
       files.half += !has(name.substr(0, name.size() - 4) + ".DB");
     } else if (name.ends_with(".DB")) {
       if (has(name.substr(0, name.size() - 3) + ".txt")) {

@@ -98,7 +98,7 @@ TEST_F(WindowsFilesTest, ReplacedFileKeepsItsAttributes) {
     FileReplacer replacer(Target());
     ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
-    ASSERT_TRUE(replacer.Commit("new\r\n"));
+    ASSERT_TRUE(replacer.Commit("new\r\n").done());
   }
   EXPECT_EQ(Content(), "new\r\n");
   EXPECT_EQ(GetFileAttributesW(target_.c_str()) & kept, kept);
@@ -117,7 +117,7 @@ TEST_F(WindowsFilesTest, NewContentIsMarkedForBackup) {
     FileReplacer replacer(Target());
     ASSERT_EQ(replacer.Lock(), FileProblem::kNone);
     ASSERT_EQ(replacer.Prepare(), FileProblem::kNone);
-    ASSERT_TRUE(replacer.Commit("new\r\n"));
+    ASSERT_TRUE(replacer.Commit("new\r\n").done());
   }
   EXPECT_EQ(Content(), "new\r\n");
   EXPECT_TRUE(GetFileAttributesW(target_.c_str()) & FILE_ATTRIBUTE_ARCHIVE);

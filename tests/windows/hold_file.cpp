@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "files.h"
+#include "store/filesystem.h"
 #include "text_windows.h"
 
 namespace {
@@ -84,8 +84,13 @@ int wmain(int argc, wchar_t** argv) {
                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   }
   if (argc == 3 && std::wstring(argv[1]) == L"--folder") {
-    FileReplacer replacer(Narrow(argv[2]));
-    if (replacer.Lock() != FileProblem::kNone) return 1;
+    FileSystem& files = PlatformFiles();
+    std::unique_ptr<FolderLock> lock;
+    if (files.TryLockFolder(files.FolderOf(Narrow(argv[2])), lock) !=
+            FileProblem::kNone ||
+        lock == nullptr) {
+      return 1;
+    }
     SayHeld();
     WaitForEndOfInput();
     return 0;
