@@ -59,6 +59,14 @@ WorkbookStatus SharedTexts::Read(PartXml& xml) {
         if (in_item) {
           item.Start(xml.local(), xml.depth());
         } else if (xml.depth() == 2 && xml.local() == "si") {
+          // Nearly every text is <si><t>plain</t></si>, read in one step:
+          // the same as its events give, at a third of their cost.
+          std::string_view plain;
+          if (xml.PlainChildText("t", plain)) {
+            status = Add(plain, xml.name());
+            if (!status.ok()) return status;
+            break;
+          }
           in_item = true;
           item.Begin();
           text.clear();

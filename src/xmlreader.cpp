@@ -519,6 +519,26 @@ XmlReader::Event XmlReader::Misc(bool before_root) {
   }
 }
 
+bool XmlReader::PlainElementText(std::string_view& text) {
+  if (state_ != State::kContent || close_) return false;
+  const char* p = p_;
+  while (kClasses.text[U(*p)]) ++p;
+  if (*p != '<' || p[1] != '/') return false;
+  const std::string_view open = open_.back();
+  const char* const name = p + 2;
+  if (static_cast<size_t>(end_ - name) <= open.size()) return false;
+  for (size_t i = 0; i < open.size(); ++i) {
+    if (name[i] != open[i]) return false;
+  }
+  if (name[open.size()] != '>') return false;
+  text = std::string_view(p_, static_cast<size_t>(p - p_));
+  p_ = name + open.size() + 1;
+  name_ = open;
+  attribute_count_ = 0;
+  close_ = true;
+  return true;
+}
+
 bool XmlReader::PlainChildText(std::string_view child,
                                std::string_view& text) {
   if (state_ != State::kContent || close_ ||

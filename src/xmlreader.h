@@ -76,13 +76,18 @@ class XmlReader {
   // left out, CR LF and a lone CR as LF. Valid until the next event.
   std::string_view text() const { return text_; }
 
+  // Right after a kStartTag: when the element holds plain text alone (no
+  // reference, markup, CR or character beyond ASCII, as nearly every value
+  // of a workbook), that text, and the element is over: its kEndTag is
+  // not given; the text is a view into the document, valid as long as it.
+  // Otherwise false, and nothing read: Next() reads it.
+  bool PlainElementText(std::string_view& text);
+
   // Right after a kStartTag: when the element holds nothing but one
   // element `child` (its name as written, without attributes) of plain
-  // text (no reference, markup, CR or character beyond ASCII, as nearly
-  // every value of a workbook), that text, and both elements are over:
-  // neither their ends nor the child's start are given; the text is a view
-  // into the document, valid as long as it. Otherwise false, and nothing
-  // read.
+  // text, as PlainElementText takes it, that text, and both elements are
+  // over: neither their ends nor the child's start are given. Otherwise
+  // false, and nothing read.
   bool PlainChildText(std::string_view child, std::string_view& text);
 
   // Ends the reading at the last start tag, as not well-formed by a rule

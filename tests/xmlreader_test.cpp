@@ -344,6 +344,18 @@ std::string ReadWith(
   return read;
 }
 
+TEST(XmlReaderTest, PlainTextOfAnElementIsReadInOneGo) {
+  // Each element <v> read by PlainElementText() where it can be, else by
+  // Next(): the same texts, and the same events after.
+  EXPECT_EQ(
+      ReadWith("<r><v>12</v><v></v><v/><v>a&amp;b</v><v>x<w/></v>"
+               "<v>\xC3\xBC</v><v>1\r\n2</v><v>t</v ><u>end</u></r>",
+               [](XmlReader& reader, std::string_view& text) {
+                 return reader.name() == "v" && reader.PlainElementText(text);
+               }),
+      "(r[12][](v)(v'a&b')(v'x'(w))(v'\xC3\xBC')(v'1\n2')(v't')(u'end'))");
+}
+
 TEST(XmlReaderTest, PlainTextOfAnElementsOnlyChildIsReadInOneGo) {
   // Each <c> whose only content is a <v> of plain text is read by
   // PlainChildText(), and both elements are over; any other is read by
