@@ -27,15 +27,20 @@ std::string Utf8(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// Each test works in a scratch folder of its own, which is its working
+// folder too: a replace locks the working folder (where the history is)
+// beside the file's, and tests run side by side must not share one.
 class FileReplacerTest : public testing::Test {
  protected:
-  FileReplacerTest() {
+  FileReplacerTest() : previous_(fs::current_path()) {
     std::random_device random;
     dir_ = fs::temp_directory_path() /
            ("stationedit-files-" + std::to_string(random()));
     fs::create_directory(dir_);
+    fs::current_path(dir_);
   }
   ~FileReplacerTest() override {
+    fs::current_path(previous_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -64,6 +69,7 @@ class FileReplacerTest : public testing::Test {
     return names;
   }
 
+  fs::path previous_;
   fs::path dir_;
 };
 
