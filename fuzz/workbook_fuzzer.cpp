@@ -12,9 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "crc32.h"
 #include "csvreader.h"
 #include "csvwriter.h"
 #include "findings.h"
+#include "import.h"
 #include "placement.h"
 #include "readworkbook.h"
 #include "sheetfile.h"
@@ -29,12 +31,7 @@ void Check(bool holds) {
   if (!holds) std::abort();
 }
 
-std::string Imported(const Sheet& sheet) {
-  std::string db;
-  SilentImportReport silent;
-  ImportStations(sheet, db, silent);
-  return db;
-}
+std::string Imported(const Sheet& sheet) { return ImportSheet(sheet).db; }
 
 // A workbook whose worksheet or shared-text table is `xml`.
 std::string Wrapped(std::string_view xml, bool shared) {
@@ -122,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       db.resize(kDatabaseSize, '\0');
       std::ostringstream console;
       CsvWriter csv_writer;
-      WorkbookWriter workbook_writer;
+      WorkbookWriter workbook_writer(Crc32(0, db));
       ExportStations(db, csv_writer, console);
       ExportStations(db, workbook_writer, console);
       const std::string csv = csv_writer.Finish();
@@ -130,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Sheet sheet = ReadWorkbook(xlsx);
       Check(sheet.refusal.empty() && sheet.notes.empty());
       Check(sheet.line_count == kRecordCount);
+      // It carries the database it was made of as its base.
+      Check(sheet.carried_base == Crc32(0, db));
       const std::string via_csv = Imported(ReadCsv(csv));
       const std::string via_workbook = Imported(sheet);
       for (int index = 0; index < kRecordCount; ++index) {

@@ -15,6 +15,8 @@ constexpr NamespaceReader::Known kNamespaces[] = {
     {kRelationshipsNamespace, kOfficeRelationships},
     {kStrictRelationshipsNamespace, kOfficeRelationships},
     {kPackageRelationshipsNamespace, kPackageRelationships},
+    {kCustomPropertiesNamespace, kCustomProperties},
+    {kPropertyTypesNamespace, kCustomProperties},
 };
 
 }  // namespace

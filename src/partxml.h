@@ -17,6 +17,9 @@ enum Vocabulary : int {
   kSpreadsheetMl,         // Workbook, worksheets, shared texts, styles.
   kOfficeRelationships,   // The r:id that names a sheet's relationship.
   kPackageRelationships,  // The parts of relationships.
+  // The custom document properties and the types of their values, read
+  // as one vocabulary: a property's value is an element of the latter.
+  kCustomProperties,
 };
 
 // One part's XML, an element of its vocabulary at a time: an element of

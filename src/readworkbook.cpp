@@ -289,6 +289,9 @@ WorkbookStatus Read(std::string_view bytes, Sheet& sheet) {
   WorkbookStatus status = package.Open(bytes);
   if (status.ok()) status = ReadSheetList(package, list);
   if (!status.ok()) return status;
+  if (!list.custom_part.empty()) {
+    sheet.carried_base = CarriedBase(package, list.custom_part);
+  }
   const SheetEntry& entry = list.sheets[list.stations];
   if (entry.part.empty())
     return WorkbookStatus::Refused("it holds no worksheet");

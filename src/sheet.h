@@ -8,6 +8,7 @@
 #define STATIONEDIT_SHEET_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -179,6 +180,9 @@ struct Sheet {
   std::string refusal;
   int refusal_line = 0;
   std::vector<CellNote> notes;
+  // Of a workbook: the checksum of the STATIONS.DB it was exported from,
+  // as it carries it inside; 0 where it carries none.
+  uint32_t carried_base = 0;
   // The file's other parts that hold stations, each read as this one is
   // (a workbook's copies of the worksheet); none for a file of one.
   std::vector<OtherSheet> others;

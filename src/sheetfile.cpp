@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "crc32.h"
 #include "csvreader.h"
 #include "csvwriter.h"
 #include "readworkbook.h"
@@ -55,8 +56,12 @@ void ExportStations(std::string_view db, SheetWriter& writer,
 
 namespace {
 
-std::unique_ptr<SheetWriter> WriterFor(std::string_view name) {
-  if (IsWorkbookName(name)) return std::make_unique<WorkbookWriter>();
+// A workbook carries the checksum of the database it is made of.
+std::unique_ptr<SheetWriter> WriterFor(std::string_view name,
+                                       std::string_view db) {
+  if (IsWorkbookName(name)) {
+    return std::make_unique<WorkbookWriter>(Crc32(0, db));
+  }
   return std::make_unique<CsvWriter>();
 }
 
@@ -64,7 +69,7 @@ std::unique_ptr<SheetWriter> WriterFor(std::string_view name) {
 
 std::string SheetBytes(const std::string& name, std::string_view db,
                        std::ostream& marks) {
-  std::unique_ptr<SheetWriter> writer = WriterFor(name);
+  std::unique_ptr<SheetWriter> writer = WriterFor(name, db);
   ExportStations(db, *writer, marks);
   return writer->Finish();
 }

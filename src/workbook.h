@@ -46,6 +46,14 @@ inline constexpr char kWorkbookRelationsPart[] = "xl/_rels/workbook.xml.rels";
 inline constexpr char kStylesPart[] = "xl/styles.xml";
 inline constexpr char kWorksheetPart[] = "xl/worksheets/sheet1.xml";
 inline constexpr char kSharedTextsPart[] = "xl/sharedStrings.xml";
+inline constexpr char kCustomPropertiesPart[] = "docProps/custom.xml";
+
+// The workbook's base, the STATIONS.DB it was exported from, carried inside
+// as a custom document property (which Excel and LibreOffice keep when they
+// save): its name, and its value's start before the checksum's eight hex
+// digits, "crc32:1a2b3c4d".
+inline constexpr char kBaseProperty[] = "StationsBase";
+inline constexpr std::string_view kBaseValueStart = "crc32:";
 
 // The namespaces of the parts, as Excel saves them (transitional), and the
 // strict versions that a reader takes as the same.
@@ -59,6 +67,10 @@ inline constexpr char kStrictRelationshipsNamespace[] =
     "http://purl.oclc.org/ooxml/officeDocument/relationships";
 inline constexpr char kPackageRelationshipsNamespace[] =
     "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr char kCustomPropertiesNamespace[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
+inline constexpr char kPropertyTypesNamespace[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
 inline constexpr char kContentTypesNamespace[] =
     "http://schemas.openxmlformats.org/package/2006/content-types";
 

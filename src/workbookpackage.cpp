@@ -239,6 +239,7 @@ WorkbookStatus ReadSheetList(const Package& package, SheetList& list) {
   std::string workbook = kWorkbookPart;
   for (const Relation& r : relations) {
     if (EndsWith(r.type, "/officeDocument")) workbook = r.target;
+    if (EndsWith(r.type, "/custom-properties")) list.custom_part = r.target;
   }
   if (!package.Has(workbook) &&
       KindOfZip(package.zip()) == FileKind::kOpenDocument) {
@@ -271,4 +272,53 @@ WorkbookStatus ReadSheetList(const Package& package, SheetList& list) {
     }
   }
   return WorkbookStatus::Ok();
+}
+
+uint32_t CarriedBase(const Package& package, const std::string& part) {
+  UnpackedPart text;
+  // A few properties: far less than any part may hold.
+  constexpr size_t kMaxPropertiesSize = 64 * 1024;
+  if (!package.Unpack(part, kMaxPropertiesSize, text).ok()) return 0;
+  PartXml xml(text.view(), part, kCustomProperties);
+  if (!xml.Root("Properties").ok()) return 0;
+  // <property name="StationsBase"><vt:lpwstr>crc32:1a2b3c4d</vt:lpwstr>
+  bool in_base = false;
+  std::string value;
+  for (;;) {
+    const XmlReader::Event event = xml.Next();
+    switch (event) {
+      case XmlReader::kError:
+      case XmlReader::kEnd:
+        return 0;
+      case XmlReader::kStartTag:
+        if (xml.depth() == 2) {
+          in_base = xml.local() == "property" &&
+                    xml.Attribute("name") == kBaseProperty;
+        }
+        break;
+      case XmlReader::kText:
+        if (in_base && xml.depth() == 3) value += xml.text();
+        break;
+      case XmlReader::kEndTag:
+        if (xml.depth() != 2 || !in_base) break;
+        {
+          const std::string_view start = kBaseValueStart;
+          uint32_t crc = 0;
+          if (value.size() != start.size() + 8 ||
+              value.compare(0, start.size(), start) != 0) {
+            return 0;
+          }
+          for (char c : value.substr(start.size())) {
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : -1;
+            if (digit < 0) return 0;
+            crc = crc << 4 | static_cast<uint32_t>(digit);
+          }
+          return crc;
+        }
+      default:
+        break;
+    }
+  }
 }

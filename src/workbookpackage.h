@@ -5,6 +5,7 @@
 #define STATIONEDIT_WORKBOOKPACKAGE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,10 +66,16 @@ struct SheetList {
   size_t stations = 0;
   bool date1904 = false;  // Dates count their days from 1904-01-01.
   std::string shared_part, styles_part;
+  std::string custom_part;  // The custom document properties, or "".
 };
 
 // The sheet list, from the package's relationships to the workbook, the
 // workbook part and its relationships.
 WorkbookStatus ReadSheetList(const Package& package, SheetList& list);
+
+// The checksum of the base that the workbook carries in its custom
+// document properties `part` (workbook.h); 0 where it carries none, or the
+// part cannot be read (it matters to no other reading of the workbook).
+uint32_t CarriedBase(const Package& package, const std::string& part);
 
 #endif  // STATIONEDIT_WORKBOOKPACKAGE_H_

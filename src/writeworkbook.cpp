@@ -5,6 +5,7 @@
 #include "writeworkbook.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -210,10 +211,26 @@ size_t WorkbookWriter::TextHash::operator()(std::string_view text) const {
   return std::hash<std::string_view>()(text);
 }
 
-WorkbookWriter::WorkbookWriter() {
+// The base the workbook carries, as a custom document property.
+std::string CustomProperties(uint32_t base_crc) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(base_crc));
+  return std::string(kDeclaration) + "<Properties xmlns=\"" +
+         kCustomPropertiesNamespace + "\" xmlns:vt=\"" +
+         kPropertyTypesNamespace +
+         "\"><property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" "
+         "pid=\"2\" name=\"" +
+         kBaseProperty + "\"><vt:lpwstr>" + std::string(kBaseValueStart) + crc +
+         "</vt:lpwstr></property></Properties>";
+}
+
+WorkbookWriter::WorkbookWriter(uint32_t base_crc) {
   zip_.Add(kContentTypesPart, ContentTypes());
-  zip_.Add(kRootRelationsPart, Relationships(Relationship(
-                                   "rId1", "officeDocument", kWorkbookPart)));
+  zip_.Add(kRootRelationsPart,
+           Relationships(Relationship("rId1", "officeDocument", kWorkbookPart) +
+                         Relationship("rId2", "custom-properties",
+                                      kCustomPropertiesPart)));
+  zip_.Add(kCustomPropertiesPart, CustomProperties(base_crc));
   zip_.Add(kWorkbookPart, Workbook());
   const auto in_folder = [](std::string_view part) {
     const std::string_view workbook_folder = "xl/";

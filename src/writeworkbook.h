@@ -3,6 +3,7 @@
 #ifndef STATIONEDIT_WRITEWORKBOOK_H_
 #define STATIONEDIT_WRITEWORKBOOK_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@
 // spreadsheet programs save them: a cell names its text by number.
 class WorkbookWriter : public SheetWriter {
  public:
-  WorkbookWriter();
+  // `base_crc`: the checksum of the database the stations come from, which
+  // the workbook carries as its base (workbook.h).
+  explicit WorkbookWriter(uint32_t base_crc);
   void Add(const StationRecord& record) override;
   std::string Finish() override;
 

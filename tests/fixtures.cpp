@@ -435,7 +435,7 @@ void ExportStations(std::string_view db, std::string& csv,
 
 void ExportWorkbook(std::string_view db, std::string& xlsx,
                     std::ostream& console) {
-  WorkbookWriter writer;
+  WorkbookWriter writer(Crc32(0, db));
   ExportStations(db, writer, console);
   xlsx = writer.Finish();
 }

@@ -18,7 +18,7 @@ namespace {
 // The part `name` of the workbook of these stations.
 std::string PartOf(const std::vector<StationRecord>& stations,
                    const std::string& name) {
-  WorkbookWriter writer;
+  WorkbookWriter writer(0);
   for (const StationRecord& station : stations) writer.Add(station);
   const std::string xlsx = writer.Finish();
   ZipReader zip;

@@ -12,6 +12,8 @@ namespace {
 constexpr SeriesInfo kSeries[] = {
     {Series::kVersions, "", kKeptVersions},
     {Series::kSheets, "sheet-", kKeptSheets},
+    // One entry per sheet file, named after it, never pruned by count.
+    {Series::kBases, "base-", 0},
 };
 static_assert(std::size(kSeries) == kSeriesCount);
 
@@ -67,6 +69,9 @@ EntryName ParseEntryName(std::string_view name) {
     }
   }
   entry.series = info->series;
+  // A sheet's base is named after its sheet, not numbered: it is none of
+  // the numbered entries, and no one's own file either.
+  if (info->series == Series::kBases) return entry;
   std::string_view rest = name.substr(info->prefix.size());
   size_t digits = 0;
   while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {

@@ -5,6 +5,9 @@
 // file it kept:
 //   versions  0007.txt        0007.DB (the STATIONS.DB that step 7 replaced)
 //   sheets    sheet-0004.txt  sheet-0004-NAME (a sheet an export replaced)
+// and, not numbered, one entry per sheet file that an export wrote or an
+// import read (store/sheetbase.h):
+//   bases     base-HHHHHHHH.txt  base-HHHHHHHH.DB (the database it matched)
 // A new kind of entry is a new series: a row of kSeries, its keys in the
 // record's table (historyrecord.cpp), and the name of its kept file.
 
@@ -25,8 +28,8 @@ inline constexpr int kKeptSheets = 50;
 inline constexpr int kNumberDigits = 4;
 inline constexpr int kLastNumber = 9999;
 
-enum class Series { kVersions, kSheets };
-inline constexpr int kSeriesCount = 2;
+enum class Series { kVersions, kSheets, kBases };
+inline constexpr int kSeriesCount = 3;
 
 struct SeriesInfo {
   Series series;

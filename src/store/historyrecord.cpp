@@ -22,6 +22,7 @@ struct Key {
   uint32_t Record::*crc = nullptr;
   bool versions = true;  // Which series hold it.
   bool sheets = true;
+  bool bases = true;
 };
 
 constexpr Key kKeys[] = {
@@ -29,13 +30,43 @@ constexpr Key kKeys[] = {
     {.name = "time", .text = &Record::time},
     {.name = "user", .text = &Record::user},
     {.name = "computer", .text = &Record::computer},
-    {.name = "changed", .count = &Record::changed},
-    {.name = "kept-crc32", .crc = &Record::kept_crc, .sheets = false},
-    {.name = "written-crc32", .crc = &Record::written_crc, .sheets = false},
+    {.name = "changed", .count = &Record::changed, .bases = false},
+    {.name = "kept-crc32",
+     .crc = &Record::kept_crc,
+     .sheets = false,
+     .bases = false},
+    {.name = "written-crc32",
+     .crc = &Record::written_crc,
+     .sheets = false,
+     .bases = false},
+    {.name = "sheet",
+     .text = &Record::sheet,
+     .versions = false,
+     .sheets = false},
+    {.name = "base-crc32",
+     .crc = &Record::base_crc,
+     .versions = false,
+     .sheets = false},
+    {.name = "sheet-crc32",
+     .crc = &Record::sheet_crc,
+     .versions = false,
+     .sheets = false},
+    {.name = "carried-crc32",
+     .crc = &Record::carried_crc,
+     .versions = false,
+     .sheets = false},
 };
 
 bool Holds(Series series, const Key& key) {
-  return series == Series::kVersions ? key.versions : key.sheets;
+  switch (series) {
+    case Series::kVersions:
+      return key.versions;
+    case Series::kSheets:
+      return key.sheets;
+    case Series::kBases:
+      break;
+  }
+  return key.bases;
 }
 
 std::string OneLine(std::string_view text) {

@@ -9,9 +9,11 @@
 namespace {
 
 // Makes the file `name` whole from what `fill` writes into it: a temporary
-// file beside it, filled, synced, closed and renamed into place.
+// file beside it, filled, synced (where `durable`), closed and renamed into
+// place, over a file of that name only where `over`.
 template <typename Fill>
-FileProblem MakeWhole(FileSystem& files, const std::string& name, Fill fill) {
+FileProblem MakeWhole(FileSystem& files, const std::string& name, Fill fill,
+                      bool durable = true, bool over = false) {
   const std::string temporary =
       files.Join(files.FolderOf(name),
                  TemporaryName(files.NameOf(name), files.RandomBits()));
@@ -20,11 +22,11 @@ FileProblem MakeWhole(FileSystem& files, const std::string& name, Fill fill) {
   if (file == nullptr) return problem;
   problem = fill(*file);
   if (problem == FileProblem::kNone) problem = file->TakeAccessOf("");
-  if (problem == FileProblem::kNone) problem = file->Sync();
+  if (problem == FileProblem::kNone && durable) problem = file->Sync();
   const FileProblem closed = file->Close();
   if (problem == FileProblem::kNone) problem = closed;
   if (problem == FileProblem::kNone) {
-    problem = files.Rename(temporary, name, /*replace=*/false);
+    problem = files.Rename(temporary, name, /*replace=*/over);
   }
   if (problem != FileProblem::kNone) files.Remove(temporary);
   return problem;
@@ -36,6 +38,13 @@ FileProblem WriteNewFile(FileSystem& files, const std::string& name,
                          std::string_view data) {
   return MakeWhole(files, name,
                    [data](NewFile& file) { return file.Write(data); });
+}
+
+FileProblem WriteFileOver(FileSystem& files, const std::string& name,
+                          std::string_view data) {
+  return MakeWhole(
+      files, name, [data](NewFile& file) { return file.Write(data); },
+      /*durable=*/false, /*over=*/true);
 }
 
 KeepResult KeepFile(FileSystem& files, const std::string& source,

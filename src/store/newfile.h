@@ -18,6 +18,12 @@
 FileProblem WriteNewFile(FileSystem& files, const std::string& name,
                          std::string_view data);
 
+// Writes `data` as the file `name`, over the one there: whole or not at
+// all, but not synced, for a file whose loss costs nothing more than its
+// use.
+FileProblem WriteFileOver(FileSystem& files, const std::string& name,
+                          std::string_view data);
+
 enum class KeepResult { kLinked, kCopied, kTaken, kFailed };
 
 // Keeps the file `source` under the new name `kept`: a hard link where the

@@ -1,0 +1,114 @@
+// The bases of the sheet files.
+
+#include "store/sheetbase.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "crc32.h"
+#include "files.h"
+#include "history.h"
+#include "stationrecord.h"
+#include "store/filesystem.h"
+#include "store/historyfolder.h"
+#include "store/newfile.h"
+
+namespace {
+
+// What divides a base's record from its bytes.
+const std::string kDatabaseLine =
+    "database: " + std::to_string(kDatabaseSize) + "\n";
+
+constexpr std::string_view kBasePrefix = "base-";
+
+// Reads the base file `name` of the history; false where it is not there
+// whole, as RecordSheetBase() writes it.
+bool ReadBaseFile(const std::string& name, Record& record, std::string& base) {
+  // An entry of the history is never followed where it is a link.
+  std::unique_ptr<ByteSource> in =
+      Files().OpenForReading(InHistory(name), /*follow_links=*/false, nullptr);
+  FileBytes read;
+  if (in == nullptr || ReadPrefix(*in, read,
+                                  kMaxRecordSize + kDatabaseLine.size() +
+                                      kDatabaseSize + 1) != ReadResult::kRead) {
+    return false;
+  }
+  const std::string_view bytes = read.view();
+  const size_t line = bytes.find("\n" + kDatabaseLine);
+  if (line == std::string_view::npos) return false;
+  const size_t start = line + 1 + kDatabaseLine.size();
+  if (bytes.size() - start != kDatabaseSize) return false;
+  record = Record();
+  if (!ParseRecord(Series::kBases, bytes.substr(0, line + 1), record)) {
+    return false;
+  }
+  base.assign(bytes.substr(start, kDatabaseSize));
+  return true;
+}
+
+}  // namespace
+
+std::string BaseEntryName(const std::string& sheet_file) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x",
+                static_cast<unsigned>(Crc32(0, sheet_file)));
+  return std::string(kBasePrefix) + hex;
+}
+
+void RecordSheetBase(const std::string& sheet_file, std::string step,
+                     std::string_view base, Record record) {
+  Record old;
+  std::string old_base;
+  if (ReadSheetBase(sheet_file, old, old_base) && old_base == base &&
+      old.base_crc == record.base_crc && old.sheet_crc == record.sheet_crc &&
+      old.carried_crc == record.carried_crc) {
+    return;
+  }
+  FileSystem& files = Files();
+  HistoryEntries entries;
+  bool made = false;
+  if (OpenHistory(files, /*locked=*/true, entries, &made) !=
+      FileProblem::kNone) {
+    return;
+  }
+  record.step = std::move(step);
+  record.sheet = sheet_file;
+  StampNow(record);
+  std::string text = RecordText(Series::kBases, record);
+  text += kDatabaseLine;
+  text.append(base);
+  WriteFileOver(files, InHistory(BaseEntryName(sheet_file)), text);
+}
+
+bool ReadSheetBase(const std::string& sheet_file, Record& record,
+                   std::string& base) {
+  return ReadBaseFile(BaseEntryName(sheet_file), record, base) &&
+         record.sheet == sheet_file;
+}
+
+bool FindKeptDatabase(uint32_t crc, std::string& db, Record& what) {
+  std::vector<std::string> names;
+  if (Files().List(kHistoryFolder, names) == FileProblem::kNone) {
+    for (const std::string& name : names) {
+      if (name.rfind(kBasePrefix, 0) != 0) continue;
+      Record record;
+      std::string base;
+      if (ReadBaseFile(name, record, base) && record.base_crc == crc &&
+          DatabaseChecksum(base) == crc) {
+        db = std::move(base);
+        what = std::move(record);
+        return true;
+      }
+    }
+  }
+  HistoryList history;
+  if (ReadHistory(history) != FileProblem::kNone) return false;
+  for (const Version& version : history.versions) {
+    if (version.kept_crc != crc || !version.damage.empty()) continue;
+    if (VersionDatabase(version, db).empty()) {
+      what = version;
+      return true;
+    }
+  }
+  return false;
+}
