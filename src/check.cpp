@@ -7,6 +7,8 @@
 
 #include "files.h"
 #include "findings.h"
+#include "import.h"
+#include "mergeimport.h"
 #include "sheet.h"
 #include "sheetfile.h"
 
@@ -56,7 +58,13 @@ int CheckCommand(std::ostream& out, const std::string& sheet_file) {
   FileBytes db;
   const bool whole =
       ReadFilePrefix(kDatabaseFile, db, kDatabaseSize) == ReadResult::kRead;
-  const bool whole_db = whole && db.size() == kDatabaseSize;
-  return ReportFindings(SheetFindings(sheet, whole_db ? db.view() : ""),
-                        sheet.refusal.empty(), sheet_file, out);
+  const std::string_view current =
+      whole && db.size() == kDatabaseSize ? db.view() : std::string_view();
+  // The merge with what changed in STATIONS.DB since the sheet's base: its
+  // conflicts are errors, the merge itself a warning.
+  const Import import = ImportSheet(sheet);
+  const MergedImport merged = MergeImport(sheet, import, current, false);
+  const std::vector<Finding> findings =
+      AllFindings(sheet, import, merged, current);
+  return ReportFindings(findings, sheet.refusal.empty(), sheet_file, out);
 }

@@ -44,6 +44,9 @@ std::string Usage() {
          "            import --confirm shows what check warns of and what W\n"
          "            would change, then asks; exit 0 imported, 1 not, 2 the\n"
          "            sheet is refused\n"
+         "            import --as-is imports the sheet as it stands, not\n"
+         "            merged with what changed in STATIONS.DB since it was\n"
+         "            exported\n"
          "  history   list the versions of STATIONS.DB kept in "
          "STATIONS.history,\n"
          "            newest first: version N is STATIONS.DB as it was "
@@ -154,7 +157,7 @@ struct Command {
   bool writes_sheet;
   int (*run)(const Given& given);
   // The options it takes, besides its argument.
-  std::string_view options[1] = {};
+  std::string_view options[2] = {};
 };
 
 const Command kCommands[] = {
@@ -174,17 +177,26 @@ const Command kCommands[] = {
      Argument::kSheet,
      false,
      [](const Given& given) {
+       ImportOptions options;
+       options.as_is = given.Has("--as-is");
        if (given.Has("--confirm")) {
          SetUpProcess();
-         return ConfirmImportCommand(std::cout, std::cin, given.sheet_file);
+         return ConfirmImportCommand(std::cout, std::cin, given.sheet_file,
+                                     options.as_is);
        }
        return ConversionCommand(
-           [](std::ostream& out, const std::string& sheet) {
-             return ImportFiles(out, sheet);
-           },
+           options.as_is
+               ? [](std::ostream& out, const std::string& sheet) {
+                   ImportOptions as_is;
+                   as_is.as_is = true;
+                   return ImportFiles(out, sheet, as_is);
+                 }
+               : [](std::ostream& out, const std::string& sheet) {
+                   return ImportFiles(out, sheet);
+                 },
            given.sheet_file);
      },
-     {"--confirm"}},
+     {"--confirm", "--as-is"}},
     {"history", Argument::kMaybeVersion, false,
      [](const Given& given) {
        return Reported(given.version == 0

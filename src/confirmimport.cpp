@@ -10,6 +10,7 @@
 #include "files.h"
 #include "findings.h"
 #include "import.h"
+#include "mergeimport.h"
 #include "sheetfile.h"
 #include "terminal.h"
 #include "writestationsdb.h"
@@ -30,7 +31,7 @@ void Show(std::ostream& out, const std::string& line) {
 }  // namespace
 
 int ConfirmImportCommand(std::ostream& out, std::istream& answers,
-                         const std::string& sheet_file) {
+                         const std::string& sheet_file, bool as_is) {
   Sheet sheet;
   FileProblem problem = FileProblem::kNone;
   switch (LoadSheet(sheet_file, sheet, &problem)) {
@@ -51,9 +52,11 @@ int ConfirmImportCommand(std::ostream& out, std::istream& answers,
   const ReadResult db_read =
       ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &db_problem);
   const bool whole = db_read == ReadResult::kRead && db.size() == kDatabaseSize;
+  const std::string_view current = whole ? db.view() : std::string_view();
+  const MergedImport merged = MergeImport(sheet, import, current, as_is);
   const std::vector<Finding> findings =
-      SheetFindings(sheet, import, whole ? db.view() : "");
-  if (!import.stop.done()) {
+      AllFindings(sheet, import, merged, current);
+  if (!import.stop.done() || !merged.stop.done()) {
     int shown = 0, more = 0;
     for (const Finding& finding : findings) {
       if (!finding.error) continue;
@@ -75,7 +78,8 @@ int ConfirmImportCommand(std::ostream& out, std::istream& answers,
   for (const std::string& line : ImportWarningLines(sheet, findings)) {
     Show(out, line);
   }
-  switch (DiffChanges(out, sheet, import, db_read, db_problem, db.view())) {
+  switch (
+      DiffChanges(out, sheet, import, merged, db_read, db_problem, db.view())) {
     case 0:
       Show(out, std::string(kDatabaseFile) +
                     " holds these stations already: there is nothing to "
@@ -101,9 +105,11 @@ int ConfirmImportCommand(std::ostream& out, std::istream& answers,
     out.flush();
     return 1;
   }
-  const ShownImport shown{import.db,
-                          std::string(whole ? db.view() : std::string_view())};
-  const Status status = ImportFiles(out, sheet_file, &shown);
+  const ShownImport shown{merged.db(import), std::string(current)};
+  ImportOptions options;
+  options.as_is = as_is;
+  options.shown = &shown;
+  const Status status = ImportFiles(out, sheet_file, options);
   if (!status.done()) return Stopped(status, out);
   out << std::endl;
   return 0;

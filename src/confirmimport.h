@@ -19,7 +19,8 @@
 // changed meanwhile. Returns 0 when it imported; 1 when it did not (another
 // answer, nothing to import, a stop), each said; 2 when W refuses the sheet,
 // whose errors it lists as check does, at most kToldWarnings of them.
+// `as_is` imports the sheet as it stands, merged with nothing.
 int ConfirmImportCommand(std::ostream& out, std::istream& answers,
-                         const std::string& sheet_file);
+                         const std::string& sheet_file, bool as_is);
 
 #endif  // STATIONEDIT_CONFIRMIMPORT_H_

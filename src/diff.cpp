@@ -16,24 +16,6 @@
 
 namespace {
 
-// A field of the record as a person reads it: the character fields in
-// quotes (a UserId or label without the NUL bytes that end it), the others
-// as the sheet shows them.
-std::string Shown(const StationRecord& record, int column) {
-  const std::string text = StoredText(record, column);
-  switch (column) {
-    case kUserIdColumn:
-    case kLabel1Column:
-    case kLabel2Column:
-    case kBed1Column:
-    case kBed2Column:
-      return Quoted(text);
-    default:
-      break;
-  }
-  return column == kLetterColumn && text.empty() ? "(none)" : text;
-}
-
 // The bytes that no field from UserId on shows: the place, the number, the
 // ends of the character fields and the fixed values.
 std::array<bool, kRecordSize> OtherBytes() {
@@ -48,6 +30,21 @@ std::array<bool, kRecordSize> OtherBytes() {
 }
 
 }  // namespace
+
+std::string ShownField(const StationRecord& record, int column) {
+  const std::string text = StoredText(record, column);
+  switch (column) {
+    case kUserIdColumn:
+    case kLabel1Column:
+    case kLabel2Column:
+    case kBed1Column:
+    case kBed2Column:
+      return Quoted(text);
+    default:
+      break;
+  }
+  return column == kLetterColumn && text.empty() ? "(none)" : text;
+}
 
 std::string StationWhere(std::string_view word, int number, int index) {
   return std::string(word) + " " + std::to_string(number) + " (port " +
@@ -67,8 +64,8 @@ void AppendStationChanges(const std::string& where, const char* old_bytes,
     if (std::memcmp(old_bytes + field.offset, new_bytes + field.offset,
                     field.size) != 0) {
       lines.push_back(where + std::string(field.name) + ": " +
-                      Shown(old_record, column) + " -> " +
-                      Shown(new_record, column));
+                      ShownField(old_record, column) + " -> " +
+                      ShownField(new_record, column));
     }
   }
   int count = 0;
@@ -109,19 +106,46 @@ std::vector<std::string> DatabaseChanges(std::string_view old_db,
 
 std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                                    const Import& import, int& changed,
-                                   int shown) {
+                                   int shown, const MergedImport* merged) {
   std::vector<std::string> lines;
   changed = 0;
+  const bool merging = merged != nullptr && merged->merged;
+  const std::string_view written =
+      merged != nullptr ? std::string_view(merged->db(import)) : import.db;
+  int kept_told = 0;
   for (int index = 0; index < kRecordCount; ++index) {
     const size_t at = size_t{kRecordSize} * index;
     const char* old_bytes = db.data() + at;
-    const char* new_bytes = import.db.data() + at;
-    if (std::memcmp(old_bytes, new_bytes, kRecordSize) == 0) continue;
-    if (++changed > shown) continue;
-    AppendStationChanges(
+    const char* new_bytes = written.data() + at;
+    const std::string where =
         StationWhere(sheet.names.line,
-                     NumberOf(sheet, import.placement.line_of[index]), index),
-        old_bytes, new_bytes, "would be reset", lines);
+                     NumberOf(sheet, import.placement.line_of[index]), index);
+    if (std::memcmp(old_bytes, new_bytes, kRecordSize) != 0 &&
+        ++changed <= shown) {
+      AppendStationChanges(where, old_bytes, new_bytes, "would be reset",
+                           lines);
+    }
+    if (!merging || merged->merge.kept[static_cast<size_t>(index)] == 0 ||
+        kept_told == shown) {
+      continue;
+    }
+    // What the sheet says otherwise of a field that W keeps.
+    bool told = false;
+    for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
+      if ((merged->merge.kept[static_cast<size_t>(index)] >> column & 1) == 0) {
+        continue;
+      }
+      const size_t offset = at + kColumns[column].offset;
+      if (std::memcmp(import.db.data() + offset, db.data() + offset,
+                      kColumns[column].size) == 0) {
+        continue;
+      }
+      lines.push_back(where + std::string(kColumns[column].name) +
+                      ": kept: changed in " + kDatabaseFile + " " +
+                      "since this sheet was exported");
+      told = true;
+    }
+    kept_told += told;
   }
   return lines;
 }
@@ -147,15 +171,20 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   const ReadResult db_read =
       ReadFilePrefix(kDatabaseFile, db, kDatabaseSize, &db_problem);
   const Import import = ImportSheet(sheet);
-  const std::vector<Finding> findings = SheetFindings(
-      sheet, import,
+  const std::string_view current =
       db_read == ReadResult::kRead && db.size() == kDatabaseSize ? db.view()
-                                                                 : "");
+                                                                 : "";
+  const MergedImport merged = MergeImport(sheet, import, current, false);
+  const std::vector<Finding> findings =
+      AllFindings(sheet, import, merged, current);
   // Another worksheet of other stations is told, and the one W reads is
-  // compared.
+  // compared; so are the fields that conflict with newer changes.
   int errors = 0;
   for (const Finding& finding : findings) {
-    if (!finding.error || finding.kind == "other sheet") continue;
+    if (!finding.error || finding.kind == "other sheet" ||
+        finding.kind == "conflict") {
+      continue;
+    }
     out << FindingLine(finding) << '\n';
     ++errors;
   }
@@ -166,17 +195,22 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   }
   for (const Finding& finding : findings) {
     if (finding.kind == "moved" || finding.kind == kUnreadStationsKind ||
-        finding.kind == "other sheet") {
+        finding.kind == "other sheet" || finding.kind == "conflict" ||
+        finding.kind == "merged" || finding.kind == "elsewhere" ||
+        finding.kind == "stranger") {
       out << FindingLine(finding) << '\n';
     }
   }
 
-  return DiffChanges(out, sheet, import, db_read, db_problem, db.view());
+  const int status =
+      DiffChanges(out, sheet, import, merged, db_read, db_problem, db.view());
+  // Conflicts are trouble: W refuses the sheet until they are resolved.
+  return merged.stop.done() ? status : 2;
 }
 
 int DiffChanges(std::ostream& out, const Sheet& sheet, const Import& import,
-                ReadResult db_read, FileProblem db_problem,
-                std::string_view db) {
+                const MergedImport& merged, ReadResult db_read,
+                FileProblem db_problem, std::string_view db) {
   // What W checks before it writes: a database it cannot replace stops it.
   const FileProblem problem = ReplaceProblem(kDatabaseFile);
   if (problem != FileProblem::kNone) {
@@ -212,7 +246,7 @@ int DiffChanges(std::ostream& out, const Sheet& sheet, const Import& import,
   // a screen whatever the sheet; the count covers them all.
   int changed = 0;
   for (const std::string& line :
-       DiffLines(db, sheet, import, changed, kShownStations)) {
+       DiffLines(db, sheet, import, changed, kShownStations, &merged)) {
     out << line << '\n';
   }
   if (changed > kShownStations) out << MoreStations(changed) << '\n';

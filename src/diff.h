@@ -11,11 +11,17 @@
 
 #include "files.h"
 #include "import.h"
+#include "mergeimport.h"
 #include "sheet.h"
 
 // How many stations diff (and the history's commands) show in full: the
 // answer fits on a screen whatever the sheet; a count covers the rest.
 inline constexpr int kShownStations = 20;
+
+// A field (from UserId on) of the record as a person reads it: the
+// character fields in quotes (a UserId or label without the NUL bytes that
+// end it), the others as the sheet shows them.
+std::string ShownField(const StationRecord& record, int column);
 
 // The start of diff's lines about station `index`: "line 5 (port 1,
 // position 4): ", with `word` and `number` naming its line or row.
@@ -48,9 +54,13 @@ std::vector<std::string> DatabaseChanges(std::string_view old_db,
 // made them, station by station (each line where W puts it), and how many
 // stations would change. Only the first `shown` stations that would change
 // are told.
+// Where `merged` is given, the records compared are those it would write,
+// and a field it keeps from `db` where the sheet says otherwise is marked
+// "kept: changed in STATIONS.DB since this sheet was exported".
 std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                                    const Import& import, int& changed,
-                                   int shown = kRecordCount);
+                                   int shown = kRecordCount,
+                                   const MergedImport* merged = nullptr);
 
 // What diff says of how W would change STATIONS.DB, read as `db_read`
 // tells (with `db_problem` where it could not be opened) into `db`: that
@@ -59,8 +69,8 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
 // Returns diff's exit status: 0 nothing would change, 1 something, 2
 // trouble.
 int DiffChanges(std::ostream& out, const Sheet& sheet, const Import& import,
-                ReadResult db_read, FileProblem db_problem,
-                std::string_view db);
+                const MergedImport& merged, ReadResult db_read,
+                FileProblem db_problem, std::string_view db);
 
 // The command, on the files in the working directory: first the part of
 // the sheet file read, where it holds several, then the stations that

@@ -20,7 +20,7 @@ Merge MergeSheet(const Import& import, std::string_view base,
   merge.kept.assign(kRecordCount, 0);
   for (int station = 0; station < kRecordCount; ++station) {
     const size_t at = size_t{kRecordSize} * station;
-    bool kept = false, taken = false;
+    bool taken = false;
     for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
       const size_t offset = at + kColumns[column].offset;
       const size_t size = kColumns[column].size;
@@ -35,7 +35,6 @@ Merge MergeSheet(const Import& import, std::string_view base,
         if (in_db) {
           merge.kept[static_cast<size_t>(station)] |=
               static_cast<uint16_t>(1u << column);
-          kept = true;
         }
         continue;
       }
@@ -47,7 +46,10 @@ Merge MergeSheet(const Import& import, std::string_view base,
       std::memcpy(merge.db.data() + offset, sheet.data(), size);
       taken = true;
     }
-    merge.kept_stations += kept;
+    // Every station STATIONS.DB changed since is kept as it is now, but
+    // for what the sheet adds.
+    merge.kept_stations +=
+        current.substr(at, kRecordSize) != base.substr(at, kRecordSize);
     merge.sheet_stations += taken;
   }
   return merge;

@@ -37,7 +37,7 @@ struct Merge {
   // By station, a bit per column: the fields kept from STATIONS.DB, which
   // changed there since the base and not in the sheet.
   std::vector<uint16_t> kept;
-  int kept_stations = 0;   // Stations that keep a newer field of the DB.
+  int kept_stations = 0;   // Stations STATIONS.DB changed since the base.
   int sheet_stations = 0;  // Stations that take a field from the sheet.
   std::vector<MergeConflict> conflicts;  // In station, then column order.
 };

@@ -13,6 +13,7 @@
 #include "sheet.h"
 #include "sheetfile.h"
 #include "stationrecord.h"
+#include "store/sheetbase.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   // written. Its row of progress marks is shown where the export tells of
   // its records.
   std::ostringstream marks;
-  const std::string fresh = SheetBytes(sheet_file, db, marks);
+  uint32_t carried = 0;
+  const std::string fresh = SheetBytes(sheet_file, db, marks, &carried);
   Status kept = KeepUnimportedSheet(sheet_out, sheet_file, fresh, console);
   if (!kept.done()) return kept;
   if (!IsWorkbookName(sheet_file)) TellWhatCsvCannotCarry(db, console);
@@ -114,7 +116,14 @@ Status ExportFiles(std::ostream& console, const std::string& sheet_file) {
   console << marks.str();
   Status written = sheet_out.Commit(fresh);
   // A stop after the row of marks starts on a line of its own.
-  if (!written.done()) console << std::endl;
+  if (!written.done()) {
+    console << std::endl;
+    return written;
+  }
+  // The sheet's base, against which its import merges: this database.
+  Record base;
+  base.base_crc = base.carried_crc = carried;
+  RecordSheetBase(sheet_file, "export " + sheet_file, db, base);
   return written;
 }
 

@@ -56,20 +56,19 @@ void ExportStations(std::string_view db, SheetWriter& writer,
 
 namespace {
 
-// A workbook carries the checksum of the database it is made of.
-std::unique_ptr<SheetWriter> WriterFor(std::string_view name,
-                                       std::string_view db) {
-  if (IsWorkbookName(name)) {
-    return std::make_unique<WorkbookWriter>(Crc32(0, db));
-  }
+// A workbook carries the checksum `crc` of the database it is made of.
+std::unique_ptr<SheetWriter> WriterFor(std::string_view name, uint32_t crc) {
+  if (IsWorkbookName(name)) return std::make_unique<WorkbookWriter>(crc);
   return std::make_unique<CsvWriter>();
 }
 
 }  // namespace
 
 std::string SheetBytes(const std::string& name, std::string_view db,
-                       std::ostream& marks) {
-  std::unique_ptr<SheetWriter> writer = WriterFor(name, db);
+                       std::ostream& marks, uint32_t* base_crc) {
+  const uint32_t crc = IsWorkbookName(name) ? Crc32(0, db) : 0;
+  if (base_crc != nullptr) *base_crc = crc;
+  std::unique_ptr<SheetWriter> writer = WriterFor(name, crc);
   ExportStations(db, *writer, marks);
   return writer->Finish();
 }

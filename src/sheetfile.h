@@ -4,6 +4,7 @@
 #ifndef STATIONEDIT_SHEETFILE_H_
 #define STATIONEDIT_SHEETFILE_H_
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,9 +33,11 @@ void ExportStations(std::string_view db, SheetWriter& writer,
                     std::ostream& console);
 
 // The bytes of the sheet file `name` that an export of `db` writes, in its
-// format, with the progress marks of ExportStations() to `marks`.
+// format, with the progress marks of ExportStations() to `marks`; where
+// `base_crc` is given, the checksum a workbook carries of `db` (0 for a CSV
+// sheet, which carries none).
 std::string SheetBytes(const std::string& name, std::string_view db,
-                       std::ostream& marks);
+                       std::ostream& marks, uint32_t* base_crc = nullptr);
 
 // `bytes` read as the sheet file `name` is, in its format.
 Sheet ParseSheet(const std::string& name, std::string_view bytes);

@@ -14,6 +14,7 @@
 #include "findings.h"
 #include "history.h"
 #include "import.h"
+#include "mergeimport.h"
 #include "sheetfile.h"
 
 void ConsoleImportReport::Defaulted(int index, DefaultedField field,
@@ -34,7 +35,8 @@ void ConsoleImportReport::RecordsDone(int, int count) {
 }
 
 Status ImportFiles(std::ostream& console, const std::string& sheet_file,
-                   const ShownImport* shown) {
+                   const ImportOptions& options) {
+  const ShownImport* shown = options.shown;
   FileReplacer db_file(kDatabaseFile);
   FileProblem problem = db_file.Lock();
   if (problem != FileProblem::kNone)
@@ -71,8 +73,13 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file,
       old_db.has_value() ? old_db->view() : std::string_view();
   const std::string_view current =
       old_view.size() == kDatabaseSize ? old_view : std::string_view();
+  // Merged with STATIONS.DB where it changed since the sheet's base.
+  const MergedImport merged =
+      MergeImport(sheet, import, current, options.as_is);
+  if (!merged.stop.done()) return merged.stop;
+  const std::string& written = merged.db(import);
   if (shown != nullptr &&
-      (import.db != shown->records || current != shown->current)) {
+      (written != shown->records || current != shown->current)) {
     return Status::Stop(
         {"ERROR " + sheet_file + " or " + kDatabaseFile +
              " was changed while the import asked!",
@@ -83,13 +90,13 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file,
   // An import that changes no byte touches no history.
   Status kept = KeepInHistory(
       db_file, "import " + sheet_file,
-      old_db.has_value() ? std::optional(old_view) : std::nullopt, import.db);
+      old_db.has_value() ? std::optional(old_view) : std::nullopt, written);
   if (!kept.done()) return kept;
   // What was shown before the question is not told again. Each line is one
   // write: a console shows it whole.
   if (shown == nullptr) {
-    for (const std::string& line :
-         ImportWarningLines(sheet, SheetFindings(sheet, import, current))) {
+    for (const std::string& line : ImportWarningLines(
+             sheet, AllFindings(sheet, import, merged, current))) {
       console << line << std::endl;
     }
   }
@@ -99,10 +106,14 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file,
           << std::endl;
   ConsoleImportReport report(console, !sheet.names.import_tells_warnings);
   TellRecords(import, report);
-  Status written = db_file.Commit(import.db);
+  Status committed = db_file.Commit(written);
   // A stop after the row of marks starts on a line of its own.
-  if (!written.done()) console << std::endl;
-  return written;
+  if (!committed.done()) {
+    console << std::endl;
+    return committed;
+  }
+  RecordImportBase(sheet, import);
+  return committed;
 }
 
 void WriteStationsDB() {

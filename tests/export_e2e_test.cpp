@@ -31,7 +31,9 @@ TEST(ExportToolTest, FullDatabaseGivesExactConsoleAndSheet) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
-  EXPECT_EQ(dir.Names(), kSheetNames);
+  // The history holds the sheet's base, against which its import merges.
+  EXPECT_EQ(dir.Names(), WithBases(kSheetNames));
+  EXPECT_EQ(dir.Names("STATIONS.history"), BasesOf({"STATIONS.csv"}));
 }
 
 TEST(ExportToolTest, SecondExportGivesTheSameSheetAndOldContentIsGone) {

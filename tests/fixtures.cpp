@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -9,9 +10,11 @@
 
 #include "crc32.h"
 #include "csvwriter.h"
+#include "history.h"
 #include "import.h"
 #include "placement.h"
 #include "sheetfile.h"
+#include "store/sheetbase.h"
 #include "useridcheck.h"
 #include "workbook.h"
 #include "writestationsdb.h"
@@ -131,6 +134,19 @@ std::string SheetLines(int count) {
     sheet += "\r\n";
   }
   return sheet;
+}
+
+std::vector<std::string> WithBases(std::vector<std::string> names) {
+  names.push_back(kHistoryFolder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> BasesOf(const std::vector<std::string>& sheets) {
+  std::vector<std::string> bases;
+  for (const std::string& sheet : sheets) bases.push_back(BaseEntryName(sheet));
+  std::sort(bases.begin(), bases.end());
+  return bases;
 }
 
 std::string SampleFile(const std::string& name) {

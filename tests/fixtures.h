@@ -78,6 +78,12 @@ std::string EditLine(const std::string& sheet, int number,
 // A field of ValidSheet(), without the NUL bytes that end a short label.
 std::string Field(int number, int column);
 
+// The names of a folder where an export or import of each of `sheets` was
+// done and changed nothing else: `names` and the history, which holds the
+// sheets' bases alone (sorted).
+std::vector<std::string> WithBases(std::vector<std::string> names);
+std::vector<std::string> BasesOf(const std::vector<std::string>& sheets);
+
 // The bytes of a file of the sample installation in examples/.
 std::string SampleFile(const std::string& name);
 

@@ -32,6 +32,9 @@
 
 namespace {
 
+// The imports of the model-based runs are as the sheet stands.
+const ImportOptions kAsIs = {.as_is = true};
+
 namespace fs = std::filesystem;
 
 // A fresh folder, the working directory while the test runs: the history
@@ -546,7 +549,8 @@ class Sequence {
     if (sheet_.empty()) Export();
     std::ostringstream out;
     const bool refused = !UserIdCheck(ReadCsv(sheet_)).done();
-    EXPECT_EQ(ImportFiles(out, kSheetFile).done(), !refused)
+    // As it stands: the model is of the history's versions, not of merges.
+    EXPECT_EQ(ImportFiles(out, kSheetFile, kAsIs).done(), !refused)
         << Where("import") << out.str();
     // A refused sheet (a duplicate) changes nothing.
     if (!refused) Replace(ImportOf(sheet_));
@@ -592,7 +596,7 @@ class Sequence {
     for (int i = 0; i < count; ++i) {
       runs.emplace_back([&done, &names, i] {
         std::ostringstream out;
-        done[i] = ImportFiles(out, names[i]).done();
+        done[i] = ImportFiles(out, names[i], kAsIs).done();
       });
     }
     for (std::thread& run : runs) run.join();

@@ -58,7 +58,8 @@ TEST(ImportToolTest, ExportThenImportGivesTheDatabaseBack) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
-  EXPECT_EQ(dir.Names(), kBothFiles);
+  EXPECT_EQ(dir.Names(), WithBases(kBothFiles));
+  EXPECT_EQ(dir.Names("STATIONS.history"), BasesOf({"STATIONS.csv"}));
 }
 
 TEST(ImportToolTest, FieldMessagesFollowTheRowOfMarks) {
@@ -244,7 +245,8 @@ TEST(ImportToolTest, ManyCyclesLeakNoFileDescriptor) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(dir.Read("STATIONS.DB"), ValidDatabase());
   EXPECT_EQ(dir.Read("STATIONS.csv"), ValidSheet());
-  EXPECT_EQ(dir.Names(), kBothFiles);
+  EXPECT_EQ(dir.Names(), WithBases(kBothFiles));
+  EXPECT_EQ(dir.Names("STATIONS.history"), BasesOf({"STATIONS.csv"}));
 }
 
 }  // namespace

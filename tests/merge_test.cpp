@@ -58,7 +58,7 @@ TEST(MergeSheetTest, EachFieldByWhoChangedItSinceTheBase) {
   EXPECT_EQ(merge.conflicts[0].column, kLabel1Column);
   EXPECT_EQ(merge.kept[4], 1u << kOnLineColumn);
   EXPECT_EQ(merge.kept[3], 0u);  // Changed in both, to the same.
-  EXPECT_EQ(merge.kept_stations, 1);
+  EXPECT_EQ(merge.kept_stations, 4);  // Stations 3, 4, 6 and 7.
   EXPECT_EQ(merge.sheet_stations, 1);
 }
 

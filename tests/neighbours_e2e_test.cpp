@@ -303,7 +303,7 @@ TEST(NeighboursTest, ClosedStandardStreamsNeverEndUpInAFile) {
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.key;
     ExpectInstallationUnchanged(dir, c.key);
-    EXPECT_EQ(dir.Names(), kBothFiles) << c.key;
+    EXPECT_EQ(dir.Names(), WithBases(kBothFiles)) << c.key;
   }
 }
 

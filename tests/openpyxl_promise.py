@@ -79,6 +79,7 @@ def main():
     original = open("STATIONS.DB", "rb").read()
     subprocess.run([tool, "export", "STATIONS.xlsx"], stdout=subprocess.DEVNULL,
                    check=True)
+    shutil.rmtree("STATIONS.history", ignore_errors=True)
     shutil.copy("STATIONS.xlsx", "export.xlsx")
     rng = random.Random(20261216)
     clean = surprises = 0
@@ -95,6 +96,9 @@ def main():
         db = open("STATIONS.DB", "rb").read()
         line = row - 2
         record = db[line * RECORD:(line + 1) * RECORD]
+        # Each retyping starts afresh from the export: the database as it
+        # was, and no base of an earlier import to merge against.
+        shutil.rmtree("STATIONS.history", ignore_errors=True)
         others_kept = (db[:line * RECORD] == original[:line * RECORD] and
                        db[(line + 1) * RECORD:] == original[(line + 1) * RECORD:])
         as_typed = (len(db) == len(original) and others_kept and

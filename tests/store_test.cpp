@@ -280,8 +280,7 @@ const Operation& OperationNamed(const std::string& name) {
 // sheet the export kept before, and nothing of the step's own is left.
 TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
   using enum Ends;
-  const std::vector<std::string> kKeeps = {"import of a sheet elsewhere",
-                                           "undo", "restore 1"};
+  const std::vector<std::string> kKeeps = {"undo", "restore 1"};
   const struct {
     std::vector<std::string> operations;
     bool links_refused;  // The file system has no hard links: copies.
@@ -290,26 +289,43 @@ TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
     std::vector<Ends> ends;
   } rows[] = {
       // clang-format off
-      // The first version: the history is made, and its name synced.
+      // The first version: the history is made, and its name synced. The
+      // sheet's base is written last, once the step is done: a call of
+      // that which fails leaves the step done, and no base.
       {{"W (the first version)"}, false, Call::kCreate, FileProblem::kOther,
-       {kCannotWrite, kCannotKeep}},
+       {kCannotWrite, kCannotKeep, kDone}},
       {{"W (the first version)"}, false, Call::kWrite, FileProblem::kDiskFull,
-       {kWriteFull, kKeepFull}},
+       {kWriteFull, kKeepFull, kDone}},
       // The record is made, and synced, before the new database is synced.
       {{"W (the first version)"}, false, Call::kSync, FileProblem::kOther,
        {kCannotKeep, kCannotWrite}},
       {{"W (the first version)"}, false, Call::kRename, FileProblem::kOther,
-       {kCannotKeep, kCannotWrite}},
+       {kCannotKeep, kCannotWrite, kDone}},
       {{"W (the first version)"}, false, Call::kSyncFolder, FileProblem::kOther,
        {kCannotKeep, kCannotKeep, kDone}},
       {{"W (the first version)"}, false, Call::kMakeFolder,
-       FileProblem::kNoPermission, {kKeepRefused}},
+       FileProblem::kNoPermission, {kKeepRefused, kDone}},
       {{"W (the first version)"}, false, Call::kLink, FileProblem::kOther,
        {kDone}},
       // No hard links: the old database is copied, 64 KiB a write.
       {{"W (the first version)"}, true, Call::kWrite, FileProblem::kDiskFull,
-       {kKeepFull, kKeepFull, kWriteFull, kKeepFull}},
+       {kKeepFull, kKeepFull, kWriteFull, kKeepFull, kDone}},
       // A history that is there.
+      {{"import of a sheet elsewhere"}, false, Call::kCreate,
+       FileProblem::kOther, {kCannotWrite, kCannotKeep, kDone}},
+      {{"import of a sheet elsewhere"}, false, Call::kWrite,
+       FileProblem::kDiskFull, {kWriteFull, kKeepFull, kDone}},
+      {{"import of a sheet elsewhere"}, false, Call::kSync, FileProblem::kOther,
+       {kCannotKeep, kCannotWrite}},
+      {{"import of a sheet elsewhere"}, false, Call::kRename,
+       FileProblem::kOther, {kCannotKeep, kCannotWrite, kDone}},
+      {{"import of a sheet elsewhere"}, false, Call::kSyncFolder,
+       FileProblem::kOther, {kCannotKeep, kDone}},
+      {{"import of a sheet elsewhere"}, true, Call::kWrite,
+       FileProblem::kDiskFull,
+       {kKeepFull, kKeepFull, kWriteFull, kKeepFull, kDone}},
+      {{"import of a sheet elsewhere"}, true, Call::kRename,
+       FileProblem::kOther, {kCannotKeep, kCannotKeep, kCannotWrite, kDone}},
       {kKeeps, false, Call::kCreate, FileProblem::kOther,
        {kCannotWrite, kCannotKeep}},
       {kKeeps, false, Call::kWrite, FileProblem::kDiskFull,
@@ -324,19 +340,20 @@ TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
        {kKeepFull, kKeepFull, kWriteFull, kKeepFull}},
       {kKeeps, true, Call::kRename, FileProblem::kOther,
        {kCannotKeep, kCannotKeep, kCannotWrite}},
-      // The export keeps the sheet before its row of marks.
+      // The export keeps the sheet before its row of marks, and writes its
+      // base after it is done.
       {{"the export's keep"}, false, Call::kCreate, FileProblem::kOther,
-       {kCannotWrite, kCannotKeep}},
+       {kCannotWrite, kCannotKeep, kDone}},
       {{"the export's keep"}, false, Call::kWrite, FileProblem::kDiskFull,
-       {kKeepFull, kKeptThenWriteFull}},
+       {kKeepFull, kKeptThenWriteFull, kDone}},
       {{"the export's keep"}, false, Call::kSync, FileProblem::kOther,
        {kCannotKeep, kKeptThenCannotWrite}},
       {{"the export's keep"}, false, Call::kRename, FileProblem::kOther,
-       {kCannotKeep, kKeptThenCannotWrite}},
+       {kCannotKeep, kKeptThenCannotWrite, kDone}},
       {{"the export's keep"}, false, Call::kSyncFolder, FileProblem::kOther,
        {kCannotKeep, kCannotKeep, kDone}},
       {{"the export's keep"}, true, Call::kWrite, FileProblem::kDiskFull,
-       {kKeepFull, kKeepFull, kKeptThenWriteFull}},
+       {kKeepFull, kKeepFull, kKeptThenWriteFull, kDone}},
       // clang-format on
   };
   for (const auto& row : rows) {

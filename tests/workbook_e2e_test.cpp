@@ -128,7 +128,7 @@ TEST(WorkbookToolTest, ExportSaysItWipesOnlyAWorkbookThatWasThere) {
                            c.sheet + " file\n" + std::string(512, '.') + "\n")
         << c.sheet << (c.there ? " there" : " not there");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"STATIONS.DB", c.sheet}));
+    EXPECT_EQ(dir.Names(), WithBases({"STATIONS.DB", c.sheet}));
   }
 }
 

@@ -24,10 +24,10 @@ struct Record {
   uint32_t kept_crc = 0;     // Of the version's NNNN.DB, as it was kept.
   uint32_t written_crc = 0;  // Of the STATIONS.DB the step wrote.
   // A base: the sheet file it is of, the checksum of the database it
-  // matched (0 where none was taken), of the sheet file's bytes and of the
-  // base a workbook carries inside (0 for a CSV sheet).
+  // matched (0 where none was taken), and of the base that the workbook
+  // carries inside (0 for a CSV sheet).
   std::string sheet;
-  uint32_t base_crc = 0, sheet_crc = 0, carried_crc = 0;
+  uint32_t base_crc = 0, carried_crc = 0;
 };
 
 // More than any record holds; a longer file is no record of the history.

@@ -60,7 +60,7 @@ void RecordSheetBase(const std::string& sheet_file, std::string step,
   Record old;
   std::string old_base;
   if (ReadSheetBase(sheet_file, old, old_base) && old_base == base &&
-      old.base_crc == record.base_crc && old.sheet_crc == record.sheet_crc &&
+      old.base_crc == record.base_crc &&
       old.carried_crc == record.carried_crc) {
     return;
   }

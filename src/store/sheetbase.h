@@ -4,8 +4,8 @@
 // (merge.h). Kept in STATIONS.history, one file per sheet file, named
 // after it, base-HHHHHHHH (a checksum of the sheet's name):
 //   its record: the export or import, when, by whom, the sheet file, and
-//   the checksums of the base (where one was taken), of the sheet file's
-//   bytes and of the base a workbook carries inside (0 where none);
+//   the checksums of the base (where one was taken) and of the base a
+//   workbook carries inside (0 where none);
 //   then the line "database: 100352" and the base's bytes, a copy of its
 //   own (never a link: a program that writes STATIONS.DB in place would
 //   change a linked base with it).
@@ -29,7 +29,7 @@ std::string BaseEntryName(const std::string& sheet_file);
 
 // Records `base` (kDatabaseSize bytes) as the base of `sheet_file`, by the
 // step `step` ("export STATIONS.xlsx", "import STATIONS.csv"), with the
-// checksums of `record` (base, sheet, carried). The caller holds the
+// checksums of `record` (base, carried). The caller holds the
 // working folder's lock. Where the history cannot take it, nothing is
 // recorded, and the next import of the sheet merges nothing: a sheet's base
 // is never worth a stop of a step that is done. Where the base recorded is
