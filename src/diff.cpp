@@ -117,12 +117,15 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
     const size_t at = size_t{kRecordSize} * index;
     const char* old_bytes = db.data() + at;
     const char* new_bytes = written.data() + at;
-    const std::string where =
-        StationWhere(sheet.names.line,
-                     NumberOf(sheet, import.placement.line_of[index]), index);
+    // Made only for a station that is told of.
+    const auto where = [&] {
+      return StationWhere(sheet.names.line,
+                          NumberOf(sheet, import.placement.line_of[index]),
+                          index);
+    };
     if (std::memcmp(old_bytes, new_bytes, kRecordSize) != 0 &&
         ++changed <= shown) {
-      AppendStationChanges(where, old_bytes, new_bytes, "would be reset",
+      AppendStationChanges(where(), old_bytes, new_bytes, "would be reset",
                            lines);
     }
     if (!merging || merged->merge.kept[static_cast<size_t>(index)] == 0 ||
@@ -140,7 +143,7 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                       kColumns[column].size) == 0) {
         continue;
       }
-      lines.push_back(where + std::string(kColumns[column].name) +
+      lines.push_back(where() + std::string(kColumns[column].name) +
                       ": kept: changed in " + kDatabaseFile + " " +
                       "since this sheet was exported");
       told = true;

@@ -464,10 +464,10 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
   const bool placed = import.placement.refused_line < 0;
   if (!placed) CheckPlaces(sheet, out);
   CheckOthers(sheet, import, out);
-  std::vector<bool> told_line(kRecordCount, false);
+  std::vector<char> told_line(kRecordCount, false);
   // A line that W refuses for what its reader says is misread as a whole:
   // nothing more is said of its fields.
-  std::vector<bool> refused_line(kRecordCount, false);
+  std::vector<char> refused_line(kRecordCount, false);
   // The notes that name what W stores of their field, by their finding.
   std::vector<std::pair<size_t, const CellNote*>> stored_notes;
   for (const CellNote& note : sheet.notes) {
@@ -497,10 +497,9 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
     const bool told = line.present && !refused_line[k];
     // A line that W reads as typed has nothing to say of its fields but
     // where a label holds what the CSV sheet cannot carry.
-    if (told &&
-        (!import.as_typed[station] ||
-         !WhatCsvCannotCarry(line.fields[kLabel1Column].text).empty() ||
-         !WhatCsvCannotCarry(line.fields[kLabel2Column].text).empty())) {
+    if (told && (!import.as_typed[station] ||
+                 HoldsWhatCsvCannotCarry(line.fields[kLabel1Column].text) ||
+                 HoldsWhatCsvCannotCarry(line.fields[kLabel2Column].text))) {
       CheckField(sheet, k, told_line[k], defaulted[station], out);
     }
     for (; next_default < import.defaulted.size() &&

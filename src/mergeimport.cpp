@@ -192,32 +192,34 @@ void TellConflicts(const Sheet& sheet, const Import& import,
 SheetBase FindBase(const Sheet& sheet, std::string_view current) {
   SheetBase base;
   if (current.size() != kDatabaseSize) return base;
-  Record record;
-  std::string bytes;
-  const bool recorded = ReadSheetBase(sheet.file, record, bytes);
+  BaseFile recorded;
+  const bool known = ReadSheetBase(sheet.file, recorded);
+  std::string found;  // Of a workbook's carried base, found by checksum.
+  std::string_view bytes = recorded.db;
   if (sheet.carried_base != 0 &&
-      !(recorded && record.carried_crc == sheet.carried_base)) {
+      !(known && recorded.record.carried_crc == sheet.carried_base)) {
     // The base the workbook carries, wherever it was exported.
-    record = Record();
     if (Crc32(0, current) == sheet.carried_base) {
       base.kind = SheetBase::kCurrent;
       return base;
     }
-    if (!FindKeptDatabase(sheet.carried_base, bytes, record)) {
+    recorded.record = Record();
+    if (!FindKeptDatabase(sheet.carried_base, found, recorded.record)) {
       base.kind = SheetBase::kElsewhere;
       return base;
     }
-  } else if (!recorded) {
+    bytes = found;
+  } else if (!known) {
     return base;
   }
-  base.record = std::move(record);
   if (bytes == current) {
     base.kind = SheetBase::kCurrent;
     return base;
   }
+  base.record = std::move(recorded.record);
   base.kind = SheetBase::kOlder;
   base.steps = StepsSince(bytes);
-  base.db = std::move(bytes);
+  base.db.assign(bytes);
   return base;
 }
 
@@ -290,8 +292,14 @@ std::vector<Finding> AllFindings(const Sheet& sheet, const Import& import,
   return findings;
 }
 
-void RecordImportBase(const Sheet& sheet, const Import& import) {
+void RecordImportBase(const Sheet& sheet, const Import& import,
+                      const MergedImport& merged, std::string_view current) {
+  if (merged.base.kind == SheetBase::kCurrent && import.db == current &&
+      sheet.carried_base == 0) {
+    return;
+  }
   Record record;
   record.carried_crc = sheet.carried_base;
-  RecordSheetBase(sheet.file, "import " + sheet.file, import.db, record);
+  RecordSheetBase(sheet.file, "import " + sheet.file, import.db, record,
+                  /*look_first=*/false);
 }

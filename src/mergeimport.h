@@ -74,7 +74,10 @@ std::vector<Finding> AllFindings(const Sheet& sheet, const Import& import,
 // After W wrote STATIONS.DB from `sheet`, under the working folder's lock:
 // its base is now the records it gave (`import`), whatever was merged
 // into STATIONS.DB beside them, so that its next import changes only what
-// is edited after this one.
-void RecordImportBase(const Sheet& sheet, const Import& import);
+// is edited after this one. `merged` and `current` (the STATIONS.DB it
+// replaced) as MergeImport() had them: where its base was that database
+// and the sheet changed nothing, the base stays as it is.
+void RecordImportBase(const Sheet& sheet, const Import& import,
+                      const MergedImport& merged, std::string_view current);
 
 #endif  // STATIONEDIT_MERGEIMPORT_H_

@@ -78,25 +78,7 @@ std::string NoteText(const Sheet& sheet, const CellNote& note) {
 }
 
 std::string_view WhatCsvCannotCarry(std::string_view label) {
-  // Most labels hold none of the three: sixteen bytes a step tell.
-  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
-  bool any = false;
-  size_t i = 0;
-  for (; !any && i + 16 <= label.size(); i += 16) {
-    Bytes16 bytes;
-    std::memcpy(&bytes, label.data() + i, sizeof bytes);
-    const Bytes16 hits = (bytes == (Bytes16{} + '\n')) |
-                         (bytes == (Bytes16{} + '\r')) |
-                         (bytes == (Bytes16{} + ','));
-    uint64_t low, high;
-    std::memcpy(&low, &hits, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
-    any = (low | high) != 0;
-  }
-  for (; !any && i < label.size(); ++i) {
-    any = label[i] == '\n' || label[i] == '\r' || label[i] == ',';
-  }
-  if (!any) return "";
+  if (!HoldsWhatCsvCannotCarry(label)) return "";
   for (char c : label) {
     if (c == '\n') return "a line break";
     if (c == '\r') return "a carriage return";

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -228,6 +229,29 @@ std::string ExportAfresh(const Sheet& sheet);
 // "a line break", "a carriage return" or "a comma" (the CSV file ends its
 // lines and fields at them), or "" for a label it carries as it is.
 std::string_view WhatCsvCannotCarry(std::string_view label);
+
+// Whether `label` holds any of them: nearly every label holds none, and
+// sixteen bytes a step tell, where the label is looked at (inline: it is
+// asked of every label of a sheet).
+inline bool HoldsWhatCsvCannotCarry(std::string_view label) {
+  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 16 <= label.size(); i += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, label.data() + i, sizeof bytes);
+    const Bytes16 hits = (bytes == (Bytes16{} + '\n')) |
+                         (bytes == (Bytes16{} + '\r')) |
+                         (bytes == (Bytes16{} + ','));
+    uint64_t low, high;
+    std::memcpy(&low, &hits, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
+    if ((low | high) != 0) return true;
+  }
+  for (; i < label.size(); ++i) {
+    if (label[i] == '\n' || label[i] == '\r' || label[i] == ',') return true;
+  }
+  return false;
+}
 
 // The bytes that W stores of field `column` (from UserId on) of the
 // record, as text: a UserId or label without the NUL bytes that end it, a

@@ -22,10 +22,9 @@ std::string KeyLine(const StationKey& key) {
 StationKey TypedKey(const SheetLine& line) {
   StationKey key = {};
   const std::string_view id = line.fields[kUserIdColumn].text;
-  // An empty field may have no data at all.
-  if (!id.empty()) {
-    std::memcpy(key.user_id, id.data(),
-                std::min<size_t>(id.size(), kUserIdSize));
+  // Four bytes at most: a loop as short as they are.
+  for (size_t i = 0; i < id.size() && i < size_t{kUserIdSize}; ++i) {
+    key.user_id[i] = id[i];
   }
   const std::string_view bed1 = line.fields[kBed1Column].text;
   const std::string_view bed2 = line.fields[kBed2Column].text;

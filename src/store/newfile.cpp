@@ -41,9 +41,14 @@ FileProblem WriteNewFile(FileSystem& files, const std::string& name,
 }
 
 FileProblem WriteFileOver(FileSystem& files, const std::string& name,
-                          std::string_view data) {
+                          std::string_view data, std::string_view more) {
   return MakeWhole(
-      files, name, [data](NewFile& file) { return file.Write(data); },
+      files, name,
+      [data, more](NewFile& file) {
+        const FileProblem problem = file.Write(data);
+        return problem != FileProblem::kNone || more.empty() ? problem
+                                                             : file.Write(more);
+      },
       /*durable=*/false, /*over=*/true);
 }
 

@@ -18,11 +18,11 @@
 FileProblem WriteNewFile(FileSystem& files, const std::string& name,
                          std::string_view data);
 
-// Writes `data` as the file `name`, over the one there: whole or not at
-// all, but not synced, for a file whose loss costs nothing more than its
+// Writes `data`, then `more`, as the file `name`, over the one there: whole or
+// not at all, but not synced, for a file whose loss costs nothing more than its
 // use.
 FileProblem WriteFileOver(FileSystem& files, const std::string& name,
-                          std::string_view data);
+                          std::string_view data, std::string_view more = {});
 
 enum class KeepResult { kLinked, kCopied, kTaken, kFailed };
 

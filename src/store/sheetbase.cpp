@@ -23,26 +23,25 @@ constexpr std::string_view kBasePrefix = "base-";
 
 // Reads the base file `name` of the history; false where it is not there
 // whole, as RecordSheetBase() writes it.
-bool ReadBaseFile(const std::string& name, Record& record, std::string& base) {
+bool ReadBaseFile(const std::string& name, BaseFile& base) {
   // An entry of the history is never followed where it is a link.
   std::unique_ptr<ByteSource> in =
       Files().OpenForReading(InHistory(name), /*follow_links=*/false, nullptr);
-  FileBytes read;
-  if (in == nullptr || ReadPrefix(*in, read,
+  if (in == nullptr || ReadPrefix(*in, base.read,
                                   kMaxRecordSize + kDatabaseLine.size() +
                                       kDatabaseSize + 1) != ReadResult::kRead) {
     return false;
   }
-  const std::string_view bytes = read.view();
+  const std::string_view bytes = base.read.view();
   const size_t line = bytes.find("\n" + kDatabaseLine);
   if (line == std::string_view::npos) return false;
   const size_t start = line + 1 + kDatabaseLine.size();
   if (bytes.size() - start != kDatabaseSize) return false;
-  record = Record();
-  if (!ParseRecord(Series::kBases, bytes.substr(0, line + 1), record)) {
+  base.record = Record();
+  if (!ParseRecord(Series::kBases, bytes.substr(0, line + 1), base.record)) {
     return false;
   }
-  base.assign(bytes.substr(start, kDatabaseSize));
+  base.db = bytes.substr(start, kDatabaseSize);
   return true;
 }
 
@@ -56,12 +55,11 @@ std::string BaseEntryName(const std::string& sheet_file) {
 }
 
 void RecordSheetBase(const std::string& sheet_file, std::string step,
-                     std::string_view base, Record record) {
-  Record old;
-  std::string old_base;
-  if (ReadSheetBase(sheet_file, old, old_base) && old_base == base &&
-      old.base_crc == record.base_crc &&
-      old.carried_crc == record.carried_crc) {
+                     std::string_view base, Record record, bool look_first) {
+  BaseFile old;
+  if (look_first && ReadSheetBase(sheet_file, old) && old.db == base &&
+      old.record.base_crc == record.base_crc &&
+      old.record.carried_crc == record.carried_crc) {
     return;
   }
   FileSystem& files = Files();
@@ -74,16 +72,13 @@ void RecordSheetBase(const std::string& sheet_file, std::string step,
   record.step = std::move(step);
   record.sheet = sheet_file;
   StampNow(record);
-  std::string text = RecordText(Series::kBases, record);
-  text += kDatabaseLine;
-  text.append(base);
-  WriteFileOver(files, InHistory(BaseEntryName(sheet_file)), text);
+  WriteFileOver(files, InHistory(BaseEntryName(sheet_file)),
+                RecordText(Series::kBases, record) + kDatabaseLine, base);
 }
 
-bool ReadSheetBase(const std::string& sheet_file, Record& record,
-                   std::string& base) {
-  return ReadBaseFile(BaseEntryName(sheet_file), record, base) &&
-         record.sheet == sheet_file;
+bool ReadSheetBase(const std::string& sheet_file, BaseFile& base) {
+  return ReadBaseFile(BaseEntryName(sheet_file), base) &&
+         base.record.sheet == sheet_file;
 }
 
 bool FindKeptDatabase(uint32_t crc, std::string& db, Record& what) {
@@ -91,12 +86,11 @@ bool FindKeptDatabase(uint32_t crc, std::string& db, Record& what) {
   if (Files().List(kHistoryFolder, names) == FileProblem::kNone) {
     for (const std::string& name : names) {
       if (name.rfind(kBasePrefix, 0) != 0) continue;
-      Record record;
-      std::string base;
-      if (ReadBaseFile(name, record, base) && record.base_crc == crc &&
-          DatabaseChecksum(base) == crc) {
-        db = std::move(base);
-        what = std::move(record);
+      BaseFile base;
+      if (ReadBaseFile(name, base) && base.record.base_crc == crc &&
+          DatabaseChecksum(base.db) == crc) {
+        db.assign(base.db);
+        what = std::move(base.record);
         return true;
       }
     }

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "files.h"
 #include "store/historyrecord.h"
 
 // "base-1a2b3c4d": the entry of the sheet file `sheet_file`, as named to
@@ -32,16 +33,24 @@ std::string BaseEntryName(const std::string& sheet_file);
 // checksums of `record` (base, carried). The caller holds the
 // working folder's lock. Where the history cannot take it, nothing is
 // recorded, and the next import of the sheet merges nothing: a sheet's base
-// is never worth a stop of a step that is done. Where the base recorded is
-// these bytes already, from a record of the same checksums, nothing is
-// written.
+// is never worth a stop of a step that is done. Where `look_first`, and the
+// base recorded is these bytes already, from a record of the same
+// checksums, nothing is written.
 void RecordSheetBase(const std::string& sheet_file, std::string step,
-                     std::string_view base, Record record);
+                     std::string_view base, Record record,
+                     bool look_first = true);
 
-// The record of the base of `sheet_file` and its bytes (kDatabaseSize),
-// where the history has both; false where it has none.
-bool ReadSheetBase(const std::string& sheet_file, Record& record,
-                   std::string& base);
+// A base as read from the history: its record, and its bytes
+// (kDatabaseSize), a view of what was read.
+struct BaseFile {
+  Record record;
+  FileBytes read;
+  std::string_view db;
+};
+
+// The base of `sheet_file`, where the history has it whole; false where it
+// has none.
+bool ReadSheetBase(const std::string& sheet_file, BaseFile& base);
 
 // Every database the history keeps whose checksum is `crc`: a sheet's base
 // or a version; the first found into `db` and what it is into `what` (a
