@@ -295,7 +295,7 @@ TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
       {{"W (the first version)"}, false, Call::kCreate, FileProblem::kOther,
        {kCannotWrite, kCannotKeep, kDone}},
       {{"W (the first version)"}, false, Call::kWrite, FileProblem::kDiskFull,
-       {kWriteFull, kKeepFull, kDone}},
+       {kWriteFull, kKeepFull, kDone, kDone}},
       // The record is made, and synced, before the new database is synced.
       {{"W (the first version)"}, false, Call::kSync, FileProblem::kOther,
        {kCannotKeep, kCannotWrite}},
@@ -309,12 +309,12 @@ TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
        {kDone}},
       // No hard links: the old database is copied, 64 KiB a write.
       {{"W (the first version)"}, true, Call::kWrite, FileProblem::kDiskFull,
-       {kKeepFull, kKeepFull, kWriteFull, kKeepFull, kDone}},
+       {kKeepFull, kKeepFull, kWriteFull, kKeepFull, kDone, kDone}},
       // A history that is there.
       {{"import of a sheet elsewhere"}, false, Call::kCreate,
        FileProblem::kOther, {kCannotWrite, kCannotKeep, kDone}},
       {{"import of a sheet elsewhere"}, false, Call::kWrite,
-       FileProblem::kDiskFull, {kWriteFull, kKeepFull, kDone}},
+       FileProblem::kDiskFull, {kWriteFull, kKeepFull, kDone, kDone}},
       {{"import of a sheet elsewhere"}, false, Call::kSync, FileProblem::kOther,
        {kCannotKeep, kCannotWrite}},
       {{"import of a sheet elsewhere"}, false, Call::kRename,
@@ -323,7 +323,7 @@ TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
        FileProblem::kOther, {kCannotKeep, kDone}},
       {{"import of a sheet elsewhere"}, true, Call::kWrite,
        FileProblem::kDiskFull,
-       {kKeepFull, kKeepFull, kWriteFull, kKeepFull, kDone}},
+       {kKeepFull, kKeepFull, kWriteFull, kKeepFull, kDone, kDone}},
       {{"import of a sheet elsewhere"}, true, Call::kRename,
        FileProblem::kOther, {kCannotKeep, kCannotKeep, kCannotWrite, kDone}},
       {kKeeps, false, Call::kCreate, FileProblem::kOther,
@@ -345,7 +345,7 @@ TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
       {{"the export's keep"}, false, Call::kCreate, FileProblem::kOther,
        {kCannotWrite, kCannotKeep, kDone}},
       {{"the export's keep"}, false, Call::kWrite, FileProblem::kDiskFull,
-       {kKeepFull, kKeptThenWriteFull, kDone}},
+       {kKeepFull, kKeptThenWriteFull, kDone, kDone}},
       {{"the export's keep"}, false, Call::kSync, FileProblem::kOther,
        {kCannotKeep, kKeptThenCannotWrite}},
       {{"the export's keep"}, false, Call::kRename, FileProblem::kOther,
@@ -353,7 +353,7 @@ TEST(StoreFaultTest, EachFailingCallEndsInTheOldStateWithItsCauseNamed) {
       {{"the export's keep"}, false, Call::kSyncFolder, FileProblem::kOther,
        {kCannotKeep, kCannotKeep, kDone}},
       {{"the export's keep"}, true, Call::kWrite, FileProblem::kDiskFull,
-       {kKeepFull, kKeepFull, kKeptThenWriteFull, kDone}},
+       {kKeepFull, kKeepFull, kKeptThenWriteFull, kDone, kDone}},
       // clang-format on
   };
   for (const auto& row : rows) {
