@@ -72,6 +72,11 @@ int ConfirmImportCommand(std::ostream& out, std::istream& answers,
                     " more errors: stationedit check " + sheet_file +
                     " lists them all");
     }
+    // The ways out of a conflict with newer changes.
+    if (import.stop.done()) {
+      const std::vector<std::string>& stop = merged.stop.lines();
+      Show(out, stop[stop.size() - 2]);
+    }
     out.flush();
     return 2;
   }

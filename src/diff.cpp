@@ -109,7 +109,9 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                                    int shown, const MergedImport* merged) {
   std::vector<std::string> lines;
   changed = 0;
-  const bool merging = merged != nullptr && merged->merged;
+  // A sheet in step with STATIONS.DB has nothing newer to be told of.
+  const bool merging =
+      merged != nullptr && merged->merged && !merged->base.in_step;
   const std::string_view written =
       merged != nullptr ? std::string_view(merged->db(import)) : import.db;
   int kept_told = 0;
@@ -143,9 +145,8 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                       kColumns[column].size) == 0) {
         continue;
       }
-      lines.push_back(where() + std::string(kColumns[column].name) +
-                      ": kept: changed in " + kDatabaseFile + " " +
-                      "since this sheet was exported");
+      lines.push_back(where() + std::string(kColumns[column].name) + ": " +
+                      KeptText(*merged));
       told = true;
     }
     kept_told += told;

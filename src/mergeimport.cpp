@@ -56,13 +56,13 @@ std::string SinceStep(const SheetBase& base) {
          When(base.record.time);
 }
 
-// The history's steps since the base `db`: from the newest that replaced
-// it on, oldest first; none where no step replaced it (STATIONS.DB was
-// changed outside stationedit, or the history no longer keeps that step).
-std::vector<Version> StepsSince(std::string_view db) {
+// The history's steps since STATIONS.DB was the database of checksum
+// `crc`: from the newest that replaced it on, oldest first; none where no
+// step replaced it (STATIONS.DB was changed outside stationedit, or the
+// history no longer keeps that step).
+std::vector<Version> StepsSince(uint32_t crc) {
   HistoryList history;
   if (ReadHistory(history) != FileProblem::kNone) return {};
-  const uint32_t crc = Crc32(0, db);
   std::vector<Version> steps;
   for (const Version& version : history.versions) {  // Newest first.
     steps.insert(steps.begin(), version);
@@ -218,7 +218,12 @@ SheetBase FindBase(const Sheet& sheet, std::string_view current) {
   }
   base.record = std::move(recorded.record);
   base.kind = SheetBase::kOlder;
-  base.steps = StepsSince(bytes);
+  // Where the import that recorded the base merged, the sheet was in step
+  // with what it wrote.
+  const uint32_t in_step =
+      base.record.written_crc != 0 ? base.record.written_crc : Crc32(0, bytes);
+  base.in_step = Crc32(0, current) == in_step;
+  if (!base.in_step) base.steps = StepsSince(in_step);
   base.db.assign(bytes);
   return base;
 }
@@ -264,12 +269,18 @@ MergedImport MergeImport(const Sheet& sheet, const Import& import,
     TellConflicts(sheet, import, current, out);
     return out;
   }
+  if (out.base.in_step) return out;
   warn("merged", MergeText(out.base, out.merge));
   out.findings.back().summary =
       std::string(kDatabaseFile) + " changed " + SinceText(out.base) + ": " +
       std::to_string(out.merge.kept_stations) + " newer stations kept, " +
       std::to_string(out.merge.sheet_stations) + " of this sheet's added";
   return out;
+}
+
+std::string KeptText(const MergedImport& merged) {
+  return "kept: changed in " + std::string(kDatabaseFile) + " " +
+         SinceText(merged.base);
 }
 
 std::vector<Finding> AllFindings(const Sheet& sheet, const Import& import,
@@ -300,6 +311,9 @@ void RecordImportBase(const Sheet& sheet, const Import& import,
   }
   Record record;
   record.carried_crc = sheet.carried_base;
+  // Merged, what was written is other than the sheet: the sheet is in step
+  // with it until STATIONS.DB changes.
+  if (merged.merged) record.written_crc = Crc32(0, merged.merge.db);
   RecordSheetBase(sheet.file, "import " + sheet.file, import.db, record,
                   /*look_first=*/false);
 }

@@ -31,8 +31,12 @@ struct SheetBase {
   // What recorded it: "export STATIONS.xlsx", when, by whom.
   Record record;
   std::string db;  // kOlder: the base's bytes.
-  // kOlder: the history's steps since the base, oldest first; none where
-  // STATIONS.DB was changed outside stationedit.
+  // kOlder: STATIONS.DB is what the import that recorded the base wrote
+  // when it merged: the sheet is in step with it, and nothing is said.
+  bool in_step = false;
+  // kOlder: the history's steps since the sheet was last in step with
+  // STATIONS.DB, oldest first; none where it was changed outside
+  // stationedit.
   std::vector<Version> steps;
 };
 
@@ -64,6 +68,10 @@ struct MergedImport {
 // and nothing said of the base.
 MergedImport MergeImport(const Sheet& sheet, const Import& import,
                          std::string_view current, bool as_is);
+
+// What diff says of a field that the merge keeps from STATIONS.DB: "kept:
+// changed in STATIONS.DB since this sheet was exported".
+std::string KeptText(const MergedImport& merged);
 
 // Every finding of the import of `sheet` against `current`: the sheet's
 // own (SheetFindings()) and the merge's, in line order.

@@ -22,7 +22,9 @@ struct Record {
   // were never imported, 0 where it was no sheet that W reads.
   int changed = 0;
   uint32_t kept_crc = 0;     // Of the version's NNNN.DB, as it was kept.
-  uint32_t written_crc = 0;  // Of the STATIONS.DB the step wrote.
+  // Of the STATIONS.DB the step wrote (of a base: where the import that
+  // recorded it merged, 0 where it wrote the base itself).
+  uint32_t written_crc = 0;
   // A base: the sheet file it is of, the checksum of the database it
   // matched (0 where none was taken), and of the base that the workbook
   // carries inside (0 for a CSV sheet).
