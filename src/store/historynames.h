@@ -7,7 +7,8 @@
 //   sheets    sheet-0004.txt  sheet-0004-NAME (a sheet an export replaced)
 // and, not numbered, one entry per sheet file that an export wrote or an
 // import read (store/sheetbase.h):
-//   bases     base-HHHHHHHH.txt  base-HHHHHHHH.DB (the database it matched)
+//   bases     base-HHHHHHHH (its record, then the database it matched, in
+//             one file; HHHHHHHH is the CRC-32 of the sheet file's name)
 // A new kind of entry is a new series: a row of kSeries, its keys in the
 // record's table (historyrecord.cpp), and the name of its kept file.
 

@@ -4,21 +4,33 @@
 
 #include <memory>
 
+#include "process.h"
 #include "temporaryname.h"
 
 namespace {
 
 // Makes the file `name` whole from what `fill` writes into it: a temporary
 // file beside it, filled, synced (where `durable`), closed and renamed into
-// place, over a file of that name only where `over`.
+// place, over a file of that name only where `over`. Where `on_its_own`
+// (no other file of the run is named for removal meanwhile), an interrupt
+// removes the temporary file.
 template <typename Fill>
 FileProblem MakeWhole(FileSystem& files, const std::string& name, Fill fill,
-                      bool durable = true, bool over = false) {
+                      bool durable = true, bool over = false,
+                      bool on_its_own = false) {
   const std::string temporary =
       files.Join(files.FolderOf(name),
                  TemporaryName(files.NameOf(name), files.RandomBits()));
   FileProblem problem = FileProblem::kOther;
-  std::unique_ptr<NewFile> file = files.CreateNew(temporary, &problem);
+  std::unique_ptr<NewFile> file;
+  if (on_its_own) {
+    CreateRemovedOnInterrupt([&] {
+      file = files.CreateNew(temporary, &problem);
+      return file == nullptr ? std::string() : temporary;
+    });
+  } else {
+    file = files.CreateNew(temporary, &problem);
+  }
   if (file == nullptr) return problem;
   problem = fill(*file);
   if (problem == FileProblem::kNone) problem = file->TakeAccessOf("");
@@ -29,6 +41,7 @@ FileProblem MakeWhole(FileSystem& files, const std::string& name, Fill fill,
     problem = files.Rename(temporary, name, /*replace=*/over);
   }
   if (problem != FileProblem::kNone) files.Remove(temporary);
+  if (on_its_own) RemoveOnInterrupt(nullptr);
   return problem;
 }
 
@@ -49,7 +62,7 @@ FileProblem WriteFileOver(FileSystem& files, const std::string& name,
         return problem != FileProblem::kNone || more.empty() ? problem
                                                              : file.Write(more);
       },
-      /*durable=*/false, /*over=*/true);
+      /*durable=*/false, /*over=*/true, /*on_its_own=*/true);
 }
 
 KeepResult KeepFile(FileSystem& files, const std::string& source,

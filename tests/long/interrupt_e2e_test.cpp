@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "stationrecord.h"
 #include "temporaryname.h"
 #include "tool_runner.h"
 
@@ -79,6 +80,12 @@ HistoryFiles InHistory(const ScratchDir& dir, const std::string& kept,
       }
     } else if (name.starts_with("sheet-")) {
       files.all_kept = files.all_kept && dir.Read(path) == kept;
+    } else if (name.starts_with("base-") && name.size() == 13) {
+      // A sheet's base: whole where it ends in one of the two databases.
+      const auto base = dir.Read(path);
+      files.half += !base.has_value() || base->size() <= kDatabaseSize ||
+                    (!base->ends_with(ValidDatabase()) &&
+                     !base->ends_with(Import().old_output));
     } else {
       ++files.temporaries;
       if (sweep) unlink(dir.PathOf(path).c_str());
@@ -118,6 +125,17 @@ void SleepFor(std::chrono::microseconds delay) {
   }
 }
 
+// Removes the sheet's base that an earlier run recorded: each run imports
+// the sheet as if it were new, or it would merge it with the database that
+// the run before it wrote, and leave the old database as the merge.
+void ForgetTheSheetsBase(const ScratchDir& dir) {
+  for (const std::string& name : dir.Names("STATIONS.history")) {
+    if (name.starts_with("base-")) {
+      unlink(dir.PathOf("STATIONS.history/" + name).c_str());
+    }
+  }
+}
+
 void InterruptAtRandomMoments(const Files& c) {
   const std::chrono::microseconds length = RunLength(c);
   std::mt19937 random(20261215);
@@ -140,6 +158,7 @@ void InterruptAtRandomMoments(const Files& c) {
   for (int run = 0; run < runs; ++run) {
     const int signal = signals[run % signals.size()];
     dir.Write(c.conversion.output, c.old_output);
+    ForgetTheSheetsBase(dir);
     // A stale temporary file of an earlier SIGKILL is not this run's.
     if (signal != SIGKILL) {
       for (const std::string& name : dir.TemporaryNames()) {
@@ -203,6 +222,7 @@ void InterruptAtRandomMoments(const Files& c) {
 
   // A complete run clears away what a killed one left.
   dir.Write(c.conversion.output, c.old_output);
+  ForgetTheSheetsBase(dir);
   dir.Write(TemporaryName(c.conversion.output, 99),
             c.new_output.substr(0, 1000));
   ToolRun run = RunTool(dir, std::string(c.conversion.key) + "E");

@@ -180,7 +180,13 @@ TEST(LongRunTest, ConversionsAtOnceNeverLoseOrMixAFile) {
     const std::vector<std::string> kept = dir.Names("STATIONS.history");
     for (const std::string& name : kept) {
       const auto file = dir.Read("STATIONS.history/" + name);
-      if (name.ends_with(".DB")) {
+      if (name.starts_with("base-")) {
+        // A sheet's base: its record, then a database the runs wrote.
+        ASSERT_TRUE(file.has_value() && file->size() > kDatabaseSize) << name;
+        EXPECT_TRUE(is_one_of(file->substr(file->size() - kDatabaseSize),
+                              good_dbs))
+            << name;
+      } else if (name.ends_with(".DB")) {
         EXPECT_TRUE(is_one_of(file, good_dbs)) << name;
         EXPECT_NE(std::find(kept.begin(), kept.end(),
                             name.substr(0, name.size() - 3) + ".txt"),
