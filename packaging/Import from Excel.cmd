@@ -16,8 +16,9 @@ if not exist STATIONS.xlsx (
 "%~dp0stationedit.exe" import --confirm STATIONS.xlsx
 if errorlevel 2 (
   echo.
-  echo STATIONS.DB was not changed. Correct STATIONS.xlsx as said above,
-  echo save it, close it, then double-click "Import from Excel" again.
+  echo STATIONS.DB was not changed. Do what the lines above say; once
+  echo STATIONS.xlsx is saved and closed, double-click "Import from Excel"
+  echo again.
   echo.
   pause
   exit /b 1

@@ -6,6 +6,7 @@
 #include "import.h"
 #include "sheetfile.h"
 #include "stationrecord.h"
+#include "store/sheetbase.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ Status KeepUnimportedSheet(const FileReplacer& replacer,
   std::string kept_as;
   Status kept = KeepSheetInHistory(replacer, sheet_file, changed, &kept_as);
   if (!kept.done()) return kept;
+  // Imported, the kept sheet is merged against what it was made of.
+  CopySheetBase(sheet_file, kept_as);
   // One write: a console shows the line whole. The command that brings
   // the edits back is told where there are edits.
   console << "The previous " + sheet_file + " " + why + "; it is kept as " +

@@ -52,7 +52,8 @@ case "$1" in
       words=$(cd "$files" && bash -c '. /usr/share/bash-completion/bash_completion
         . "$1"
         for line in "stationedit import " "stationedit -C North check S" \
-                    "stationedit -C North restore " "stationedit history 1"; do
+                    "stationedit -C North restore " "stationedit history 1" \
+                    "stationedit import --" "stationedit import --as-is S"; do
           COMP_LINE=$line; COMP_POINT=${#line}
           read -ra COMP_WORDS <<<"$line"
           [[ $line == *" " ]] && COMP_WORDS+=("")
@@ -62,7 +63,7 @@ case "$1" in
           printf "| "
         done' _ "$completion")
       rm -rf "$files"
-      [ "$words" = "North OLD.XLSX STATIONS.csv STATIONS.xlsx | STATIONS.csv STATIONS.xlsx | 10 9 |  | " ] ||
+      [ "$words" = "North OLD.XLSX STATIONS.csv STATIONS.xlsx | STATIONS.csv STATIONS.xlsx | 10 9 |  | --as-is --confirm | STATIONS.csv STATIONS.xlsx | " ] ||
         { echo "completion after a command offers: $words"; exit 1; }
     fi
     ;;

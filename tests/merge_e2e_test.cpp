@@ -221,6 +221,35 @@ TEST(MergeTest, AnImportUndoneStaysUndone) {
   }
 }
 
+// A sheet an export kept, its edits never imported, keeps its base: the
+// import of the kept sheet the export names merges it, and the newer work
+// of the other technician stays.
+TEST(MergeTest, AKeptSheetIsMergedAsItsSheetWouldBe) {
+  ScratchDir dir;
+  const std::string base = ValidDatabase();
+  dir.Write("STATIONS.DB", base);
+  ASSERT_EQ(RunToolWithArguments(dir, "", {"export"}).exit_code, 0);
+  const std::string mine = WithLabel(base, 5, "MINE");
+  dir.Write("STATIONS.csv", CsvOf(mine));
+  // The other technician's workbook, imported meanwhile.
+  ASSERT_EQ(
+      RunToolWithArguments(dir, "", {"export", "STATIONS.xlsx"}).exit_code, 0);
+  const std::string newer = WithLabel(base, 40, "NEWER");
+  dir.Write("STATIONS.xlsx", EditedWorkbook(base, newer));
+  ASSERT_EQ(
+      RunToolWithArguments(dir, "", {"import", "STATIONS.xlsx"}).exit_code, 0);
+  // The first technician exports afresh, over the edited sheet.
+  const ToolRun exported = RunToolWithArguments(dir, "", {"export"});
+  const std::string kept = "STATIONS.history/sheet-0001-STATIONS.csv";
+  EXPECT_NE(exported.out.find("stationedit import " + kept + " imports it"),
+            std::string::npos)
+      << exported.out;
+  const ToolRun import = RunToolWithArguments(dir, "", {"import", kept});
+  EXPECT_EQ(import.exit_code, 0) << import.out;
+  EXPECT_TRUE(dir.Read("STATIONS.DB") == WithLabel(newer, 5, "MINE"))
+      << import.out;
+}
+
 // A sheet of no base known here goes in as it stands, with a word where it
 // would change most stations; a workbook that carries another base than any
 // kept here is named as one from elsewhere.

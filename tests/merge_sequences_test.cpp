@@ -27,7 +27,7 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSequences = 30;  // Each some ten times as slow.
+constexpr int kSequences = 60;  // Each some ten times as slow.
 #else
 constexpr int kSequences = 300;
 #endif

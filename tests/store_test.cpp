@@ -515,6 +515,31 @@ TEST(StoreNamesTest, EntriesAreNamedWithNumbersOfFourDigits) {
   EXPECT_EQ(VersionDatabaseName(7), "0007.DB");
 }
 
+// A kept sheet keeps the base of the sheet it was, and the two go
+// together when it is the oldest past the bound.
+TEST(StoreNamesTest, AKeptSheetGoesWithItsBase) {
+  MemoryFileSystem files;
+  files.Put(kDatabaseFile, ValidDatabase());
+  UsingFileSystem using_files(files);
+  std::ostringstream out;
+  for (int keep = 0; keep <= kKeptSheets + 1; ++keep) {
+    ASSERT_TRUE(ExportFiles(out, kSheetFile).done()) << keep;
+    files.Put(kSheetFile, CsvOf(Edited(keep)));  // Never imported.
+  }
+  const auto base_of = [&files](int number) {
+    return files.Get(std::string(kHistoryFolder) + "/" +
+                     BaseEntryName(std::string(kHistoryFolder) + "/" +
+                                   KeptName(Series::kSheets, number,
+                                            kSheetFile)));
+  };
+  EXPECT_EQ(base_of(1), std::nullopt);
+  ASSERT_NE(base_of(2), std::nullopt);
+  ASSERT_NE(base_of(kKeptSheets + 1), std::nullopt);
+  EXPECT_EQ(base_of(2)->substr(base_of(2)->size() - kDatabaseSize),
+            ValidDatabase());
+  EXPECT_EQ(files.Names(kHistoryFolder).size(), 3u * kKeptSheets + 1);
+}
+
 // A kept version numbered 999999999 is no step: the next is numbered on
 // from the steps, listed, and undone like any. Past 9999 no number is
 // left, and the keep says so.

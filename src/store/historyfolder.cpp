@@ -123,7 +123,12 @@ void DropOldest(FileSystem& files, const HistoryEntries& entries,
       files.Remove(InHistory(RecordName(series, numbers[i])));
     }
     for (const HistoryEntries::Kept& kept : of.kept) {
-      if (kept.number == numbers[i]) files.Remove(InHistory(kept.name));
+      if (kept.number != numbers[i]) continue;
+      files.Remove(InHistory(kept.name));
+      // A kept sheet goes with its base.
+      if (series == Series::kSheets) {
+        files.Remove(InHistory(BaseEntryName(InHistory(kept.name))));
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "crc32.h"
 #include "temporaryname.h"
 
 namespace {
@@ -98,4 +99,11 @@ EntryName ParseEntryName(std::string_view name) {
     entry.number = number;
   }
   return entry;
+}
+
+std::string BaseEntryName(const std::string& sheet_file) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x",
+                static_cast<unsigned>(Crc32(0, sheet_file)));
+  return "base-" + std::string(hex);
 }

@@ -66,4 +66,8 @@ struct EntryName {
 
 EntryName ParseEntryName(std::string_view name);
 
+// "base-1a2b3c4d": the base of the sheet file `sheet_file`, as named to the
+// command (its path).
+std::string BaseEntryName(const std::string& sheet_file);
+
 #endif  // STATIONEDIT_STORE_HISTORYNAMES_H_

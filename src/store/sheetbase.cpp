@@ -2,10 +2,8 @@
 
 #include "store/sheetbase.h"
 
-#include <cstdio>
 #include <memory>
 
-#include "crc32.h"
 #include "files.h"
 #include "history.h"
 #include "stationrecord.h"
@@ -47,13 +45,6 @@ bool ReadBaseFile(const std::string& name, BaseFile& base) {
 
 }  // namespace
 
-std::string BaseEntryName(const std::string& sheet_file) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x",
-                static_cast<unsigned>(Crc32(0, sheet_file)));
-  return std::string(kBasePrefix) + hex;
-}
-
 void RecordSheetBase(const std::string& sheet_file, std::string step,
                      std::string_view base, Record record, bool look_first) {
   BaseFile old;
@@ -74,6 +65,15 @@ void RecordSheetBase(const std::string& sheet_file, std::string step,
   StampNow(record);
   WriteFileOver(files, InHistory(BaseEntryName(sheet_file)),
                 RecordText(Series::kBases, record) + kDatabaseLine, base);
+}
+
+void CopySheetBase(const std::string& sheet_file, const std::string& kept) {
+  BaseFile base;
+  if (!ReadSheetBase(sheet_file, base)) return;
+  base.record.sheet = kept;
+  WriteFileOver(Files(), InHistory(BaseEntryName(kept)),
+                RecordText(Series::kBases, base.record) + kDatabaseLine,
+                base.db);
 }
 
 bool ReadSheetBase(const std::string& sheet_file, BaseFile& base) {

@@ -24,10 +24,6 @@
 #include "files.h"
 #include "store/historyrecord.h"
 
-// "base-1a2b3c4d": the entry of the sheet file `sheet_file`, as named to
-// the command (its path).
-std::string BaseEntryName(const std::string& sheet_file);
-
 // Records `base` (kDatabaseSize bytes) as the base of `sheet_file`, by the
 // step `step` ("export STATIONS.xlsx", "import STATIONS.csv"), with the
 // checksums of `record` (base, carried). The caller holds the
@@ -39,6 +35,11 @@ std::string BaseEntryName(const std::string& sheet_file);
 void RecordSheetBase(const std::string& sheet_file, std::string step,
                      std::string_view base, Record record,
                      bool look_first = true);
+
+// Gives the sheet file `kept` (a sheet kept in the history) the base of
+// `sheet_file`, where it has one: the kept sheet, imported, is merged as the
+// sheet would have been. The caller holds the working folder's lock.
+void CopySheetBase(const std::string& sheet_file, const std::string& kept);
 
 // A base as read from the history: its record, and its bytes
 // (kDatabaseSize), a view of what was read.
