@@ -232,6 +232,13 @@ MergedImport MergeImport(const Sheet& sheet, const Import& import,
                          std::string_view current, bool as_is) {
   MergedImport out;
   if (as_is || !import.stop.done()) return out;
+  // A sheet that gives STATIONS.DB as it stands changes nothing, whatever
+  // it was made of: no base is looked for.
+  if (import.db == current) {
+    out.base.kind = SheetBase::kCurrent;
+    out.unchanged = true;
+    return out;
+  }
   out.base = FindBase(sheet, current);
   const auto warn = [&](std::string kind, std::string text) {
     out.findings.push_back(
@@ -304,16 +311,12 @@ std::vector<Finding> AllFindings(const Sheet& sheet, const Import& import,
 }
 
 void RecordImportBase(const Sheet& sheet, const Import& import,
-                      const MergedImport& merged, std::string_view current) {
-  if (merged.base.kind == SheetBase::kCurrent && import.db == current &&
-      sheet.carried_base == 0) {
-    return;
-  }
+                      const MergedImport& merged) {
   Record record;
   record.carried_crc = sheet.carried_base;
   // Merged, what was written is other than the sheet: the sheet is in step
   // with it until STATIONS.DB changes.
   if (merged.merged) record.written_crc = Crc32(0, merged.merge.db);
   RecordSheetBase(sheet.file, "import " + sheet.file, import.db, record,
-                  /*look_first=*/false);
+                  /*look_first=*/merged.unchanged);
 }

@@ -48,6 +48,8 @@ SheetBase FindBase(const Sheet& sheet, std::string_view current);
 
 struct MergedImport {
   SheetBase base;
+  // The sheet gives STATIONS.DB as it stands: no base was looked for.
+  bool unchanged = false;
   bool merged = false;  // The fields were merged: `merge` holds them.
   Merge merge;
   // What is said of it: the merge (a warning), its conflicts (errors), a
@@ -82,10 +84,10 @@ std::vector<Finding> AllFindings(const Sheet& sheet, const Import& import,
 // After W wrote STATIONS.DB from `sheet`, under the working folder's lock:
 // its base is now the records it gave (`import`), whatever was merged
 // into STATIONS.DB beside them, so that its next import changes only what
-// is edited after this one. `merged` and `current` (the STATIONS.DB it
-// replaced) as MergeImport() had them: where its base was that database
-// and the sheet changed nothing, the base stays as it is.
+// is edited after this one. `merged` as MergeImport() gave it: where the
+// sheet changed nothing and its base recorded is that database already,
+// nothing is written.
 void RecordImportBase(const Sheet& sheet, const Import& import,
-                      const MergedImport& merged, std::string_view current);
+                      const MergedImport& merged);
 
 #endif  // STATIONEDIT_MERGEIMPORT_H_

@@ -112,7 +112,7 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file,
     console << std::endl;
     return committed;
   }
-  RecordImportBase(sheet, import, merged, current);
+  RecordImportBase(sheet, import, merged);
   return committed;
 }
 

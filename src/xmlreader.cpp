@@ -555,8 +555,24 @@ bool XmlReader::PlainChildText(std::string_view child,
     return p[name.size()] == '>';
   };
   const char* p = p_;
-  if (p[0] != '<' || !name_at(p + 1, child)) return false;
-  const char* const start = p + child.size() + 2;
+  if (p[0] != '<') return false;
+  const char* start = p + child.size() + 2;
+  if (!name_at(p + 1, child)) {
+    // <t xml:space="preserve">, as spreadsheet programs write a text of
+    // leading or trailing spaces: the prefix xml is bound to its namespace
+    // by definition, and the attribute changes no text this reader gives.
+    constexpr std::string_view kPreserve = " xml:space=\"preserve\">";
+    const auto begins = [](const char* q, std::string_view with) {
+      for (size_t i = 0; i < with.size(); ++i) {
+        if (q[i] != with[i]) return false;
+      }
+      return true;
+    };
+    if (!begins(p + 1, child) || !begins(p + 1 + child.size(), kPreserve)) {
+      return false;
+    }
+    start = p + 1 + child.size() + kPreserve.size();
+  }
   p = start;
   while (kClasses.text[U(*p)]) ++p;
   if (p[0] != '<' || p[1] != '/' || !name_at(p + 2, child)) return false;

@@ -84,10 +84,10 @@ class XmlReader {
   bool PlainElementText(std::string_view& text);
 
   // Right after a kStartTag: when the element holds nothing but one
-  // element `child` (its name as written, without attributes) of plain
-  // text, as PlainElementText takes it, that text, and both elements are
-  // over: neither their ends nor the child's start are given. Otherwise
-  // false, and nothing read.
+  // element `child` (its name as written, without attributes but for
+  // xml:space="preserve") of plain text, as PlainElementText takes it, that
+  // text, and both elements are over: neither their ends nor the child's
+  // start are given. Otherwise false, and nothing read.
   bool PlainChildText(std::string_view child, std::string_view& text);
 
   // Ends the reading at the last start tag, as not well-formed by a rule

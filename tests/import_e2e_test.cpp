@@ -233,7 +233,10 @@ TEST(ImportToolTest, ManyCyclesLeakNoFileDescriptor) {
   dir.Write("STATIONS.DB", ValidDatabase());
   std::string keys;
   for (int i = 0; i < 200; ++i) keys += "RW";
-  ToolRun run = RunTool(dir, keys + "E", {.open_files = 16});
+  // Under Wine the process holds Wine's own descriptors too, as many as
+  // Wine needs at the moment: 16 would leave it short now and then.
+  ToolRun run =
+      RunTool(dir, keys + "E", {.open_files = ToolIsWindows() ? 256u : 16u});
   std::string expected = kMenu;
   for (int i = 0; i < 200; ++i) {
     expected +=

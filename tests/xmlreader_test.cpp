@@ -357,14 +357,18 @@ TEST(XmlReaderTest, PlainTextOfAnElementIsReadInOneGo) {
 }
 
 TEST(XmlReaderTest, PlainTextOfAnElementsOnlyChildIsReadInOneGo) {
-  // Each <c> whose only content is a <v> of plain text is read by
+  // Each <c> whose only content is a <v> of plain text (with at most
+  // xml:space="preserve", as written by spreadsheet programs) is read by
   // PlainChildText(), and both elements are over; any other is read by
   // Next() as it stands.
   EXPECT_EQ(
       ReadWith("<r><c><v>12</v></c><c><v></v></c><c><v>a&amp;b</v></c>"
                "<c><v>1</v><f/></c><c> <v>2</v></c><c><v x=\"1\">3</v></c>"
                "<c><x:v>4</x:v></c><c><v>5</v></c ><c><v>6</v ></c>"
-               "<c><w>7</w></c><c/><c><v>8</v></c></r>",
+               "<c><w>7</w></c><c/><c><v>8</v></c>"
+               "<c><v xml:space=\"preserve\"> 9 </v></c>"
+               "<c><v xml:space='preserve'>10</v></c>"
+               "<c><v xml:space=\"default\">11</v></c></r>",
                [](XmlReader& reader, std::string_view& text) {
                  if (reader.name() != "c" || !reader.PlainChildText("v", text)) {
                    return false;
@@ -373,7 +377,8 @@ TEST(XmlReaderTest, PlainTextOfAnElementsOnlyChildIsReadInOneGo) {
                  return true;
                }),
       "(r[12][](c(v'a&b'))(c(v'1')(f))(c' '(v'2'))(c(v'3'))"
-      "(c(x:v'4'))(c(v'5'))(c(v'6'))(c(w'7'))(c)[8])");
+      "(c(x:v'4'))(c(v'5'))(c(v'6'))(c(w'7'))(c)[8][ 9 ](c(v'10'))"
+      "(c(v'11')))");
 }
 
 TEST(XmlReaderTest, DepthCountsTheOpenElements) {
