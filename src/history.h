@@ -115,9 +115,12 @@ Status ReadReplacedDatabase(const FileReplacer& replacer,
 // there is no file to replace (`old_db` empty), and where it holds `data`
 // already (a step that changes no byte touches no history); otherwise the
 // stop that says why the old file cannot be kept, and nothing is changed.
+// Where it keeps a version and `data_crc` is given, the checksum of `data`
+// that the version's record holds goes there too.
 Status KeepInHistory(FileReplacer& replacer, std::string step,
                      std::optional<std::string_view> old_db,
-                     std::string_view data);
+                     std::string_view data,
+                     std::optional<uint32_t>* data_crc = nullptr);
 
 // Keeps the sheet file `sheet_file` that `replacer` (prepared, with the
 // working folder's lock) is about to replace as the next kept sheet,

@@ -219,10 +219,14 @@ SheetBase FindBase(const Sheet& sheet, std::string_view current) {
   base.record = std::move(recorded.record);
   base.kind = SheetBase::kOlder;
   // Where the import that recorded the base merged, the sheet was in step
-  // with what it wrote.
-  const uint32_t in_step =
-      base.record.written_crc != 0 ? base.record.written_crc : Crc32(0, bytes);
-  base.in_step = Crc32(0, current) == in_step;
+  // with what it wrote; otherwise with the base, which STATIONS.DB is not.
+  uint32_t in_step = base.record.written_crc;
+  if (in_step != 0) {
+    base.in_step = Crc32(0, current) == in_step;
+  } else {
+    in_step =
+        base.record.base_crc != 0 ? base.record.base_crc : Crc32(0, bytes);
+  }
   if (!base.in_step) base.steps = StepsSince(in_step);
   base.db.assign(bytes);
   return base;
@@ -311,12 +315,16 @@ std::vector<Finding> AllFindings(const Sheet& sheet, const Import& import,
 }
 
 void RecordImportBase(const Sheet& sheet, const Import& import,
-                      const MergedImport& merged) {
+                      const MergedImport& merged,
+                      std::optional<uint32_t> written_crc) {
   Record record;
   record.carried_crc = sheet.carried_base;
   // Merged, what was written is other than the sheet: the sheet is in step
   // with it until STATIONS.DB changes.
-  if (merged.merged) record.written_crc = Crc32(0, merged.merge.db);
+  if (merged.merged) {
+    record.written_crc =
+        written_crc.has_value() ? *written_crc : Crc32(0, merged.merge.db);
+  }
   RecordSheetBase(sheet.file, "import " + sheet.file, import.db, record,
                   /*look_first=*/merged.unchanged);
 }

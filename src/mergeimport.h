@@ -8,6 +8,7 @@
 #ifndef STATIONEDIT_MERGEIMPORT_H_
 #define STATIONEDIT_MERGEIMPORT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,8 +87,10 @@ std::vector<Finding> AllFindings(const Sheet& sheet, const Import& import,
 // into STATIONS.DB beside them, so that its next import changes only what
 // is edited after this one. `merged` as MergeImport() gave it: where the
 // sheet changed nothing and its base recorded is that database already,
-// nothing is written.
+// nothing is written. `written_crc`: the checksum of what W wrote, where
+// it was taken already.
 void RecordImportBase(const Sheet& sheet, const Import& import,
-                      const MergedImport& merged);
+                      const MergedImport& merged,
+                      std::optional<uint32_t> written_crc);
 
 #endif  // STATIONEDIT_MERGEIMPORT_H_

@@ -88,9 +88,11 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file,
          std::string(kExitingLine)});
   }
   // An import that changes no byte touches no history.
-  Status kept = KeepInHistory(
-      db_file, "import " + sheet_file,
-      old_db.has_value() ? std::optional(old_view) : std::nullopt, written);
+  std::optional<uint32_t> written_crc;
+  Status kept =
+      KeepInHistory(db_file, "import " + sheet_file,
+                    old_db.has_value() ? std::optional(old_view) : std::nullopt,
+                    written, &written_crc);
   if (!kept.done()) return kept;
   // What was shown before the question is not told again. Each line is one
   // write: a console shows it whole.
@@ -112,7 +114,7 @@ Status ImportFiles(std::ostream& console, const std::string& sheet_file,
     console << std::endl;
     return committed;
   }
-  RecordImportBase(sheet, import, merged);
+  RecordImportBase(sheet, import, merged, written_crc);
   return committed;
 }
 

@@ -527,10 +527,10 @@ TEST(StoreNamesTest, AKeptSheetGoesWithItsBase) {
     files.Put(kSheetFile, CsvOf(Edited(keep)));  // Never imported.
   }
   const auto base_of = [&files](int number) {
-    return files.Get(std::string(kHistoryFolder) + "/" +
-                     BaseEntryName(std::string(kHistoryFolder) + "/" +
-                                   KeptName(Series::kSheets, number,
-                                            kSheetFile)));
+    return files.Get(
+        std::string(kHistoryFolder) + "/" +
+        BaseEntryName(std::string(kHistoryFolder) + "/" +
+                      KeptName(Series::kSheets, number, kSheetFile)));
   };
   EXPECT_EQ(base_of(1), std::nullopt);
   ASSERT_NE(base_of(2), std::nullopt);

@@ -157,7 +157,7 @@ Status ReadReplacedDatabase(const FileReplacer& replacer,
 
 Status KeepInHistory(FileReplacer& replacer, std::string step,
                      std::optional<std::string_view> old_db,
-                     std::string_view data) {
+                     std::string_view data, std::optional<uint32_t>* data_crc) {
   // Nothing to keep where there is no file yet, or where the step changes
   // no byte of it: the history is not touched.
   if (!old_db.has_value() || *old_db == data) return Status::Done();
@@ -185,6 +185,7 @@ Status KeepInHistory(FileReplacer& replacer, std::string step,
   version.changed = ChangedStations(*old_db, data);
   version.kept_crc = DatabaseChecksum(*old_db);
   version.written_crc = DatabaseChecksum(data);
+  if (data_crc != nullptr) *data_crc = version.written_crc;
   replacer.KeepWith(std::make_unique<HistoryKeeper>(files, std::move(version),
                                                     std::move(entries), made));
   return Status::Done();
