@@ -184,9 +184,11 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
   // Another worksheet of other stations is told, and the one W reads is
   // compared; so are the fields that conflict with newer changes.
   int errors = 0;
+  bool refused = !merged.stop.done();
   for (const Finding& finding : findings) {
-    if (!finding.error || finding.kind == "other sheet" ||
-        finding.kind == "conflict") {
+    if (!finding.error) continue;
+    if (finding.kind == "other sheet" || finding.kind == "conflict") {
+      refused = true;
       continue;
     }
     out << FindingLine(finding) << '\n';
@@ -208,8 +210,9 @@ int DiffCommand(std::ostream& out, const std::string& sheet_file) {
 
   const int status =
       DiffChanges(out, sheet, import, merged, db_read, db_problem, db.view());
-  // Conflicts are trouble: W refuses the sheet until they are resolved.
-  return merged.stop.done() ? status : 2;
+  // Conflicts, and another worksheet of other stations, are trouble: W
+  // refuses the sheet until they are resolved.
+  return refused ? 2 : status;
 }
 
 int DiffChanges(std::ostream& out, const Sheet& sheet, const Import& import,

@@ -90,13 +90,15 @@ std::string VersionLine(const Version& version) {
   return line;
 }
 
-std::string KeptSheetText(const KeptSheet& sheet) {
+std::string KeptSheetText(const KeptSheet& sheet, int imported_by) {
   std::string line = NumberColumn(sheet.number);
   if (sheet.recorded) {
     line += "  " + sheet.time + "  " + sheet.user + "@" + sheet.computer;
   }
   line += "  " + InHistory(sheet.file);
-  if (sheet.recorded) {
+  if (imported_by > 0) {
+    line += "  imported by step " + std::to_string(imported_by);
+  } else if (sheet.recorded) {
     line += sheet.changed > 0
                 ? "  " + Stations(sheet.changed) + " never imported"
                 : std::string("  no sheet of stations as W reads it");
@@ -130,7 +132,17 @@ int HistoryCommand(std::ostream& out) {
          "Sheets that an export replaced while they held edits never "
          "imported (stationedit import imports one):");
   }
-  for (const KeptSheet& sheet : history.sheets) Show(out, KeptSheetText(sheet));
+  for (const KeptSheet& sheet : history.sheets) {
+    // The newest step that imported the kept sheet by the name it has.
+    int imported_by = 0;
+    for (const Version& version : history.versions) {
+      if (version.step == "import " + InHistory(sheet.file)) {
+        imported_by = version.number;
+        break;
+      }
+    }
+    Show(out, KeptSheetText(sheet, imported_by));
+  }
   out.flush();
   return 0;
 }

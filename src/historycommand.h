@@ -16,8 +16,9 @@ std::string VersionLine(const Version& version);
 
 // One kept sheet as the list shows it: "   4  2025-01-14 10:30:00
 // anna@PC7  STATIONS.history/sheet-0004-STATIONS.xlsx  3 stations never
-// imported".
-std::string KeptSheetText(const KeptSheet& sheet);
+// imported"; where `imported_by`, the step that imported it since:
+// "... imported by step 7".
+std::string KeptSheetText(const KeptSheet& sheet, int imported_by = 0);
 
 // The list, newest first, one line per version, then the kept sheets.
 // Reads the records, not the kept databases. Returns 0, or 2 when the

@@ -570,6 +570,18 @@ TEST(HistoryToolTest, ImportOfASheetSortedWithoutItsPlacesIsUndone) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB")));
   EXPECT_NE(run.out.find(" more stations like them\n"), std::string::npos);
+
+  // Undone, the sorted columns stay undone: the sheet imported again
+  // changes nothing, and no command tells of sorted columns or sends the
+  // technician to undo the undo.
+  for (const char* command : {"check", "diff", "import"}) {
+    run = Command(dir, {command, "STATIONS.xlsx"});
+    EXPECT_EQ(run.out.find("sorted"), std::string::npos) << command << run.out;
+    EXPECT_EQ(run.out.find("stationedit undo"), std::string::npos)
+        << command << run.out;
+  }
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), SampleFile("STATIONS.DB")));
 }
 
 // The newcomer's second case: an export over a workbook that holds an edit
@@ -636,9 +648,13 @@ TEST(HistoryToolTest, KeptSheetComesBackByTheCommandItsLineNames) {
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_TRUE(Holds(dir.Read("STATIONS.DB"), ImportOf(kEditedSheet)));
   run = Command(dir, {"history"});
-  EXPECT_EQ(Normalized(run.out.substr(0, run.out.find('\n') + 1)),
+  EXPECT_EQ(Normalized(run.out),
             "   1  TIME  WHO  import STATIONS.history/sheet-0001-STATIONS.csv  "
-            "1 station changed\n");
+            "1 station changed\n"
+            "Sheets that an export replaced while they held edits never "
+            "imported (stationedit import imports one):\n"
+            "   1  TIME  WHO  STATIONS.history/sheet-0001-STATIONS.csv  "
+            "imported by step 1\n");
 
   const std::vector<std::string> names = dir.Names("STATIONS.history");
   for (const std::vector<std::string>& args :

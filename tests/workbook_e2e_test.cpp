@@ -537,7 +537,7 @@ TEST(WorkbookToolTest, CopiedSheetIsNamedByEveryCommand) {
   EXPECT_EQ(run.exit_code, 2);
   run = Command(dir, {"diff", "STATIONS.xlsx"});
   EXPECT_EQ(run.out, reading + copy + "0 of 512 stations would change\n");
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 2);  // W refuses it.
   const std::vector<std::string> stop = {
       "ERROR STATIONS.xlsx holds two sheets of stations, \"Stations (2)\" and "
       "the one W reads, and they differ in 1 station!",
