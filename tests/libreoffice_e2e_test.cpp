@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "crc32.h"
 #include "fixtures.h"
+#include "sheetfile.h"
 #include "tool_runner.h"
 
 namespace {
@@ -165,6 +167,9 @@ TEST_F(LibreOfficeTest, WorkbookSavedAgainByCalcImportsToTheSameDatabase) {
       soffice_, dir, "STATIONS.xlsx", "xlsx:Calc MS Excel 2007 XML",
       "STATIONS.xlsx");
   EXPECT_NE(saved, exported);
+  // Calc keeps the base the workbook carries, a custom document property.
+  EXPECT_EQ(ParseSheet("STATIONS.xlsx", saved).carried_base,
+            Crc32(0, SampleFile("STATIONS.DB")));
   dir.Write("STATIONS.xlsx", saved);
   dir.Write("STATIONS.DB", "old");
   ToolRun run = RunToolWithArguments(dir, "", {"check", "STATIONS.xlsx"});
