@@ -178,11 +178,25 @@ void TellConflicts(const Sheet& sheet, const Import& import,
     lines.push_back("and " + std::to_string(count - kToldConflicts) +
                     " more fields like them");
   }
+  // As it stands, the sheet reverts every newer change it differs from,
+  // not only the conflicting ones.
+  int reverted = 0;
+  for (int station = 0; station < kRecordCount; ++station) {
+    for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
+      const std::string_view now = FieldOf(current, station, column);
+      if (now != FieldOf(out.base.db, station, column) &&
+          now != FieldOf(import.db, station, column)) {
+        ++reverted;
+        break;
+      }
+    }
+  }
   lines.push_back(
       "Nothing was changed: export the sheet afresh and make its edits "
-      "again, or import it as it stands, which reverts those newer "
-      "changes: stationedit import --as-is " +
-      sheet.file);
+      "again, or import it as it stands, which reverts the newer changes "
+      "of " + std::string(kDatabaseFile) + " in " + std::to_string(reverted) +
+      (reverted == 1 ? " station" : " stations") +
+      ": stationedit import --as-is " + sheet.file);
   lines.push_back(std::string(kExitingLine));
   out.stop = Status::Stop(std::move(lines));
 }
@@ -284,7 +298,9 @@ MergedImport MergeImport(const Sheet& sheet, const Import& import,
   warn("merged", MergeText(out.base, out.merge));
   out.findings.back().summary =
       std::string(kDatabaseFile) + " changed " + SinceText(out.base) + ": " +
-      std::to_string(out.merge.kept_stations) + " newer stations kept, " +
+      std::to_string(out.merge.kept_stations) +
+      (out.merge.kept_stations == 1 ? " newer station kept, "
+                                    : " newer stations kept, ") +
       std::to_string(out.merge.sheet_stations) + " of this sheet's added";
   return out;
 }

@@ -146,7 +146,9 @@ TEST(MergeTest, AFieldBothChangedOtherwiseIsRefusedWithItsList) {
   ASSERT_EQ(
       RunToolWithArguments(dir, "", {"export", "STATIONS.xlsx"}).exit_code, 0);
   ASSERT_EQ(RunToolWithArguments(dir, "", {"export"}).exit_code, 0);
-  dir.Write("STATIONS.csv", CsvOf(WithLabel(base, 8, "FROM CSV")));
+  // Ben's two stations: one Anna changed too, one she did not.
+  dir.Write("STATIONS.csv",
+            CsvOf(WithLabel(WithLabel(base, 8, "FROM CSV"), 20, "ALSO CSV")));
   ASSERT_EQ(RunToolWithArguments(dir, "", {"import"}).exit_code, 0);
   const std::string newer = dir.Read("STATIONS.DB").value();
   const std::string mine = WithLabel(WithLabel(base, 8, "FROM XLSX"), 9, "OK");
@@ -177,8 +179,9 @@ TEST(MergeTest, AFieldBothChangedOtherwiseIsRefusedWithItsList) {
         << lines[1];
     EXPECT_EQ(lines[2],
               "Nothing was changed: export the sheet afresh and make its edits "
-              "again, or import it as it stands, which reverts those newer "
-              "changes: stationedit import --as-is STATIONS.xlsx");
+              "again, or import it as it stands, which reverts the newer "
+              "changes of STATIONS.DB in 2 stations: stationedit import "
+              "--as-is STATIONS.xlsx");
     EXPECT_EQ(lines[3], "Program exiting to allow user to correct.");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(dir.Read("STATIONS.DB"), newer);
@@ -311,7 +314,7 @@ TEST(MergeTest, TheImportThatAsksShowsTheMergeFirst) {
             "was exported (outside stationedit); the import keeps that newer "
             "change and adds this sheet's 1");
   EXPECT_NE(run.out.find("STATIONS.DB changed since this sheet was exported: "
-                         "1 newer stations kept, 1 of this sheet's added\n"),
+                         "1 newer station kept, 1 of this sheet's added\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(run.exit_code, 1);
