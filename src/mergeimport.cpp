@@ -194,7 +194,8 @@ void TellConflicts(const Sheet& sheet, const Import& import,
   lines.push_back(
       "Nothing was changed: export the sheet afresh and make its edits "
       "again, or import it as it stands, which reverts the newer changes "
-      "of " + std::string(kDatabaseFile) + " in " + std::to_string(reverted) +
+      "of " +
+      std::string(kDatabaseFile) + " in " + std::to_string(reverted) +
       (reverted == 1 ? " station" : " stations") +
       ": stationedit import --as-is " + sheet.file);
   lines.push_back(std::string(kExitingLine));
