@@ -109,9 +109,11 @@ std::vector<std::string> DiffLines(std::string_view db, const Sheet& sheet,
                                    int shown, const MergedImport* merged) {
   std::vector<std::string> lines;
   changed = 0;
-  // A sheet in step with STATIONS.DB has nothing newer to be told of.
+  // A sheet in step with STATIONS.DB has nothing newer to be told of but
+  // what its last import kept.
   const bool merging =
-      merged != nullptr && merged->merged && !merged->base.in_step;
+      merged != nullptr && merged->merged &&
+      (!merged->base.in_step || merged->merge.kept_stations > 0);
   const std::string_view written =
       merged != nullptr ? std::string_view(merged->db(import)) : import.db;
   int kept_told = 0;

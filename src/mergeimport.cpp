@@ -43,8 +43,11 @@ bool ByImport(const Record& record) {
 
 // "since this sheet was exported", "... was last imported".
 std::string SinceText(const SheetBase& base) {
+  // A base found as a version of the history, by the checksum a workbook
+  // carries, is that of its export.
+  const bool imported = !base.record.sheet.empty() && ByImport(base.record);
   return std::string("since this sheet was ") +
-         (ByImport(base.record) ? "last imported" : "exported");
+         (imported ? "last imported" : "exported");
 }
 
 // "since the export of 08:31"; without a time where the base was found as
@@ -119,6 +122,9 @@ class Changes {
       : base_(base), current_(current), kept_(base.steps.size()) {}
 
   std::string By(int station, int column) {
+    // In step with its last import: that import kept the newer value.
+    if (base_.in_step)
+      return "kept by the import of " + When(base_.record.time);
     if (base_.steps.empty()) return "changed outside stationedit";
     for (size_t i = base_.steps.size(); i-- > 0;) {
       const std::string_view after =
@@ -235,7 +241,9 @@ SheetBase FindBase(const Sheet& sheet, std::string_view current) {
   base.kind = SheetBase::kOlder;
   // Where the import that recorded the base merged, the sheet was in step
   // with what it wrote; otherwise with the base, which STATIONS.DB is not.
-  uint32_t in_step = base.record.written_crc;
+  // (A version found by its checksum is no base record: its written
+  // checksum is of its own step.)
+  uint32_t in_step = base.record.sheet.empty() ? 0 : base.record.written_crc;
   if (in_step != 0) {
     base.in_step = Crc32(0, current) == in_step;
   } else {
@@ -295,7 +303,26 @@ MergedImport MergeImport(const Sheet& sheet, const Import& import,
     TellConflicts(sheet, import, current, out);
     return out;
   }
-  if (out.base.in_step) return out;
+  if (out.base.in_step) {
+    // In step with what its last import wrote: the newer values that
+    // import kept are kept again, and told while the sheet shows older
+    // ones.
+    const int kept = out.merge.kept_stations, added = out.merge.sheet_stations;
+    if (kept == 0) return out;
+    warn("merged",
+         std::string(kDatabaseFile) +
+             " holds newer values than this sheet in " + std::to_string(kept) +
+             (kept == 1 ? " station" : " stations") +
+             ", which its last import kept; the import keeps them again" +
+             (added == 0 ? " and adds no change of the sheet's own"
+                         : " and adds this sheet's " + std::to_string(added)));
+    out.findings.back().summary =
+        std::string(kDatabaseFile) +
+        " newer than this sheet: " + std::to_string(kept) +
+        (kept == 1 ? " station kept, " : " stations kept, ") +
+        std::to_string(added) + " of this sheet's added";
+    return out;
+  }
   warn("merged", MergeText(out.base, out.merge));
   out.findings.back().summary =
       std::string(kDatabaseFile) + " changed " + SinceText(out.base) + ": " +
@@ -307,6 +334,10 @@ MergedImport MergeImport(const Sheet& sheet, const Import& import,
 }
 
 std::string KeptText(const MergedImport& merged) {
+  if (merged.base.in_step) {
+    return "kept: newer in " + std::string(kDatabaseFile) +
+           ", as the last import of this sheet kept it";
+  }
   return "kept: changed in " + std::string(kDatabaseFile) + " " +
          SinceText(merged.base);
 }

@@ -33,7 +33,8 @@ struct SheetBase {
   Record record;
   std::string db;  // kOlder: the base's bytes.
   // kOlder: STATIONS.DB is what the import that recorded the base wrote
-  // when it merged: the sheet is in step with it, and nothing is said.
+  // when it merged: the sheet is in step with it, and only what that
+  // import kept is told.
   bool in_step = false;
   // kOlder: the history's steps since the sheet was last in step with
   // STATIONS.DB, oldest first; none where it was changed outside

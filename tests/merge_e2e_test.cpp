@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -130,10 +131,22 @@ TEST(MergeTest, TheTwoTechniciansBothKeepTheirChanges) {
   EXPECT_EQ(import.exit_code, 0);
   EXPECT_EQ(dir.Read("STATIONS.DB"), both);
   // Imported once, the workbook's base is what it gave: imported again, it
-  // changes nothing.
+  // changes nothing, and what it keeps over the 12 older values it still
+  // shows is told, as kept by that import.
   const ToolRun again =
       RunToolWithArguments(dir, "", {"diff", "STATIONS.xlsx"});
-  EXPECT_EQ(again.out, "0 of 512 stations would change\n");
+  const std::vector<std::string> lines = Lines(again.out);
+  ASSERT_EQ(lines.size(), 14u) << again.out;
+  EXPECT_EQ(lines[0],
+            "STATIONS.xlsx: warning: STATIONS.DB holds newer values than this "
+            "sheet in 12 stations, which its last import kept; the import "
+            "keeps them again and adds no change of the sheet's own");
+  EXPECT_TRUE(Framed(lines[1], "row ",
+                     ": OnLine: kept: newer in STATIONS.DB, as the last import "
+                     "of this sheet kept it"))
+      << lines[1];
+  EXPECT_EQ(lines.back(), "0 of 512 stations would change");
+  EXPECT_EQ(again.exit_code, 0);
 }
 
 // Both changed one field, each otherwise: nothing is written, and the
@@ -222,6 +235,59 @@ TEST(MergeTest, AnImportUndoneStaysUndone) {
     EXPECT_EQ(dir.Read("STATIONS.DB"), WithLabel(base, 4, "SECOND"))
         << sheet << run.out;
   }
+}
+
+// What STATIONS.DB holds newer than the sheet is named by the step that
+// made or kept it: after an import that kept a newer value, that import;
+// with the sheet's record gone, the workbook's carried base is merged as
+// any older base, and said.
+TEST(MergeTest, TheStepThatMadeOrKeptANewerValueIsNamed) {
+  ScratchDir dir;
+  const std::string base = ValidDatabase();
+  dir.Write("STATIONS.DB", base);
+  ASSERT_EQ(
+      RunToolWithArguments(dir, "", {"export", "STATIONS.xlsx"}).exit_code, 0);
+  const std::string ben = WithLabel(base, 20, "BEN");
+  const std::string anna = WithLabel(base, 20, "ANNA");
+  dir.Write("STATIONS.csv", CsvOf(ben));
+  ASSERT_EQ(RunToolWithArguments(dir, "", {"import"}).exit_code, 0);
+  dir.Write("STATIONS.xlsx", EditedWorkbook(base, anna));
+  ASSERT_EQ(
+      RunToolWithArguments(dir, "", {"import", "--as-is", "STATIONS.xlsx"})
+          .exit_code,
+      0);
+  ASSERT_EQ(RunToolWithArguments(dir, "", {"undo"}).exit_code, 0);
+  ToolRun run = RunToolWithArguments(dir, "", {"import", "STATIONS.xlsx"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  ASSERT_TRUE(dir.Read("STATIONS.DB") == ben);
+  dir.Write("STATIONS.xlsx",
+            EditedWorkbook(base, WithLabel(base, 20, "ANNA AGAIN")));
+  run = RunToolWithArguments(dir, "", {"check", "STATIONS.xlsx"});
+  EXPECT_NE(run.out.find(": Label1: the sheet says \"ANNA AGAIN\", STATIONS.DB "
+                         "now says \"BEN\" (kept by the import of "),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.exit_code, 2);
+
+  // Its record gone, the workbook's base is found by the checksum it
+  // carries, and the merge is told.
+  dir.Write("STATIONS.xlsx",
+            EditedWorkbook(base, WithLabel(base, 30, "ANNA 30")));
+  for (const std::string& name : dir.Names("STATIONS.history")) {
+    if (name.rfind("base-", 0) == 0) {
+      std::remove(dir.PathOf("STATIONS.history/" + name).c_str());
+    }
+  }
+  run = RunToolWithArguments(dir, "", {"check", "STATIONS.xlsx"});
+  EXPECT_EQ(run.out.rfind("STATIONS.xlsx: warning: STATIONS.DB has changed "
+                          "since this sheet was exported (",
+                          0),
+            0u)
+      << run.out;
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(
+      RunToolWithArguments(dir, "", {"import", "STATIONS.xlsx"}).exit_code, 0);
+  EXPECT_TRUE(dir.Read("STATIONS.DB") == WithLabel(ben, 30, "ANNA 30"));
 }
 
 // A sheet an export kept, its edits never imported, keeps its base: the
