@@ -170,8 +170,8 @@ void CheckPlaces(const Sheet& sheet, Findings& out) {
     for (const StationNamedTwice& twice : problems.twice) {
       out.Add(NumberOf(sheet, twice.second_line), true, "twice",
               NamedTwiceText(sheet, twice) + " (a copied " + word +
-                  "?): remove the one given twice, or " +
-                  ExportAfresh(sheet) + " and make the edit again");
+                  "?): remove the one given twice, or " + ExportAfresh(sheet) +
+                  " and make the edit again");
     }
     for (int station : problems.missing) {
       out.Add(0, true, "missing",
@@ -243,9 +243,11 @@ constexpr size_t kShownMovedRows = 3;
 // Each group of columns sorted without columns 1 and 2, one warning each,
 // with its first rows and the values they would take.
 void CheckMoved(const Sheet& sheet, const Import& import,
-                std::string_view current, Findings& out) {
+                std::string_view current, std::string_view written,
+                Findings& out) {
   std::vector<bool> moved(kRecordCount, false);
-  for (const MovedColumns& group : FindMovedColumns(sheet, import, current)) {
+  for (const MovedColumns& group :
+       FindMovedColumns(sheet, import, current, written)) {
     std::vector<MovedColumns::Row> rows = group.rows;
     std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
       return import.placement.line_of[a.station] <
@@ -452,7 +454,8 @@ std::vector<Finding> Bounded(std::vector<Finding> findings) {
 }  // namespace
 
 std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
-                                   std::string_view current) {
+                                   std::string_view current,
+                                   std::string_view written) {
   Findings out(sheet.file);
   if (!sheet.refusal.empty()) {
     out.Add(sheet.refusal_line, true, "sheet",
@@ -517,7 +520,7 @@ std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
   if (!stored_notes.empty()) NameStoredValues(sheet, import, stored_notes, out);
   // Where W takes the sheet, it holds no duplicate.
   if (!import.stop.done()) CheckDuplicates(sheet, import, out);
-  CheckMoved(sheet, import, current, out);
+  CheckMoved(sheet, import, current, written, out);
   // A sheet whose lines are out of their places is told by them: a line
   // deleted or added moves all that follow it.
   const std::string lines = std::to_string(sheet.line_count);

@@ -41,10 +41,12 @@ struct Finding {
 // 511 lines, lines after the 512th. Where `current` is the database of
 // kDatabaseSize bytes that the sheet would replace, columns sorted without
 // columns 1 and 2 (movedcontents.h) are warnings of kind "moved", one per
-// group of columns that moved together.
+// group of columns that moved together, looked for in `written` (what W
+// writes, where a merge makes it other than the import's records).
 // Past 20 findings of one kind, the rest are one "and N more like it".
 std::vector<Finding> SheetFindings(const Sheet& sheet, const Import& import,
-                                   std::string_view current = {});
+                                   std::string_view current = {},
+                                   std::string_view written = {});
 
 // The findings of a sheet that is imported only to be judged.
 std::vector<Finding> SheetFindings(const Sheet& sheet,

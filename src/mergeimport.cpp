@@ -348,14 +348,11 @@ std::vector<Finding> AllFindings(const Sheet& sheet, const Import& import,
   std::vector<Finding> findings = merged.findings;
   // Columns sorted are looked for in what W writes: the merge keeps
   // STATIONS.DB's values where only STATIONS.DB changed them.
-  std::optional<Import> written;
-  if (merged.merged) {
-    written = import;
-    written->db = merged.merge.db;
-  }
   bool moved = false;
   for (Finding& finding :
-       SheetFindings(sheet, written ? *written : import, current)) {
+       SheetFindings(sheet, import, current,
+                     merged.merged ? std::string_view(merged.merge.db)
+                                   : std::string_view())) {
     moved = moved || finding.kind == "moved";
     findings.push_back(std::move(finding));
   }

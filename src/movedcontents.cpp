@@ -32,10 +32,10 @@ using Sources = std::vector<std::vector<int>>;
 // The sources of `column`, or none where it moved in too few rows to be a
 // sort.
 Sources SourcesOf(int column, const Sheet& sheet, const Import& import,
-                  std::string_view current) {
+                  std::string_view records, std::string_view current) {
   int changed = 0;
   for (int station = 0; station < kRecordCount; ++station) {
-    changed += FieldBytes(import.db, station, column) !=
+    changed += FieldBytes(records, station, column) !=
                FieldBytes(current, station, column);
   }
   if (changed < kMovedRowsOfASort) return {};
@@ -50,7 +50,7 @@ Sources SourcesOf(int column, const Sheet& sheet, const Import& import,
   for (int station = 0; station < kRecordCount; ++station) {
     const int k = import.placement.line_of[station];
     if (!sheet.lines[static_cast<size_t>(k)].present) continue;
-    const std::string_view value = FieldBytes(import.db, station, column);
+    const std::string_view value = FieldBytes(records, station, column);
     if (value == FieldBytes(current, station, column)) continue;
     const auto it = holders.find(value);
     if (it == holders.end() || it->second.size() > size_t{kFewStations}) {
@@ -86,7 +86,7 @@ enum class Along { kMoved, kStayed, kUnseen };
 // In each row where every station it may have come from holds another
 // value of `column` than its own, whether the line holds one of theirs:
 // in most such rows it moved along.
-Along AlongOf(int column, const Sources& from, const Import& import,
+Along AlongOf(int column, const Sources& from, std::string_view records,
               std::string_view current) {
   int differ = 0, along = 0;
   for (int station = 0; station < kRecordCount; ++station) {
@@ -99,7 +99,7 @@ Along AlongOf(int column, const Sources& from, const Import& import,
       continue;
     }
     ++differ;
-    const std::string_view now = FieldBytes(import.db, station, column);
+    const std::string_view now = FieldBytes(records, station, column);
     along += std::any_of(sources.begin(), sources.end(), [&](int j) {
       return FieldBytes(current, j, column) == now;
     });
@@ -111,14 +111,14 @@ Along AlongOf(int column, const Sources& from, const Import& import,
 // The columns of a group: those it was found by, those that moved along,
 // and those between or beside them that nothing shows to have stayed.
 std::vector<int> GroupColumns(const std::vector<int>& telling,
-                              const Sources& from, const Import& import,
+                              const Sources& from, std::string_view records,
                               std::string_view current) {
   Along along[kFieldsPerLine];
   for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
     along[column] =
         std::find(telling.begin(), telling.end(), column) != telling.end()
             ? Along::kMoved
-            : AlongOf(column, from, import, current);
+            : AlongOf(column, from, records, current);
   }
   bool in[kFieldsPerLine] = {};
   for (int column = kUserIdColumn; column < kFieldsPerLine; ++column) {
@@ -143,7 +143,9 @@ std::vector<int> GroupColumns(const std::vector<int>& telling,
 
 std::vector<MovedColumns> FindMovedColumns(const Sheet& sheet,
                                            const Import& import,
-                                           std::string_view current) {
+                                           std::string_view current,
+                                           std::string_view records) {
+  if (records.empty()) records = import.db;
   // Lines out of their places are told as such: a deleted or added line
   // moves every line after it, and its own error says so.
   if (import.placement.refused_line >= 0 || current.size() != kDatabaseSize) {
@@ -156,13 +158,13 @@ std::vector<MovedColumns> FindMovedColumns(const Sheet& sheet,
   int changed = 0;
   for (size_t at = kFirst; at < kDatabaseSize; at += kRecordSize) {
     changed +=
-        std::memcmp(import.db.data() + at, current.data() + at, kSize) != 0;
+        std::memcmp(records.data() + at, current.data() + at, kSize) != 0;
   }
   if (changed < kMovedRowsOfASort) return {};
   std::vector<MovedColumns> groups;
   std::vector<Sources> sources;  // Of each group, narrowed by its columns.
   for (int column : kTellingColumns) {
-    Sources from = SourcesOf(column, sheet, import, current);
+    Sources from = SourcesOf(column, sheet, import, records, current);
     if (from.empty()) continue;
     size_t g = 0;
     while (g < groups.size() && !Agree(sources[g], from)) ++g;
@@ -183,7 +185,7 @@ std::vector<MovedColumns> FindMovedColumns(const Sheet& sheet,
   }
   for (size_t g = 0; g < groups.size(); ++g) {
     MovedColumns& group = groups[g];
-    group.columns = GroupColumns(group.telling, sources[g], import, current);
+    group.columns = GroupColumns(group.telling, sources[g], records, current);
     for (int station = 0; station < kRecordCount; ++station) {
       const std::vector<int>& from = sources[g][static_cast<size_t>(station)];
       // Of the stations it may have come from, the one that holds most of
@@ -194,7 +196,7 @@ std::vector<MovedColumns> FindMovedColumns(const Sheet& sheet,
         int count = 0;
         for (int column : group.columns) {
           count += FieldBytes(current, j, column) ==
-                   FieldBytes(import.db, station, column);
+                   FieldBytes(records, station, column);
         }
         if (count > best_count) {
           best = j;

@@ -37,9 +37,11 @@ struct MovedColumns {
 // The groups of columns that `import` of `sheet` would move against
 // `current`, the STATIONS.DB it would replace (kDatabaseSize bytes); none
 // where the lines could not be placed, or where no column moved in
-// kMovedRowsOfASort rows or more.
+// kMovedRowsOfASort rows or more. `records`: what W writes, where it is
+// other than the import's own records (a merge); empty for those.
 std::vector<MovedColumns> FindMovedColumns(const Sheet& sheet,
                                            const Import& import,
-                                           std::string_view current);
+                                           std::string_view current,
+                                           std::string_view records = {});
 
 #endif  // STATIONEDIT_MOVEDCONTENTS_H_
