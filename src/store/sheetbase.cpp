@@ -43,16 +43,53 @@ bool ReadBaseFile(const std::string& name, BaseFile& base) {
   return true;
 }
 
+// Whether the base recorded for `sheet_file` is `db`, from a record of the
+// checksums of `record`. Read a piece at a time and compared as it comes,
+// never held whole: the look that a W of a sheet that changed nothing makes
+// costs no more than the reading of its pieces.
+bool RecordedBaseIs(const std::string& sheet_file, std::string_view db,
+                    const Record& record) {
+  std::unique_ptr<ByteSource> in = Files().OpenForReading(
+      InHistory(BaseEntryName(sheet_file)), /*follow_links=*/false, nullptr);
+  if (in == nullptr) return false;
+  // The record and the line that ends it lie in the first piece.
+  char piece[kMaxRecordSize];
+  size_t filled = 0;
+  while (filled < sizeof piece) {
+    const long n = in->Read(piece + filled, sizeof piece - filled);
+    if (n < 0) return false;
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  const std::string_view first(piece, filled);
+  const size_t line = first.find("\n" + kDatabaseLine);
+  if (line == std::string_view::npos) return false;
+  Record old;
+  if (!ParseRecord(Series::kBases, first.substr(0, line + 1), old) ||
+      old.sheet != sheet_file || old.base_crc != record.base_crc ||
+      old.carried_crc != record.carried_crc) {
+    return false;
+  }
+  std::string_view rest = first.substr(line + 1 + kDatabaseLine.size());
+  size_t compared = 0;
+  for (;;) {
+    if (rest.size() > db.size() - compared ||
+        rest != db.substr(compared, rest.size())) {
+      return false;
+    }
+    compared += rest.size();
+    const long n = in->Read(piece, sizeof piece);
+    if (n < 0) return false;
+    if (n == 0) return compared == db.size();
+    rest = std::string_view(piece, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 void RecordSheetBase(const std::string& sheet_file, std::string step,
                      std::string_view base, Record record, bool look_first) {
-  BaseFile old;
-  if (look_first && ReadSheetBase(sheet_file, old) && old.db == base &&
-      old.record.base_crc == record.base_crc &&
-      old.record.carried_crc == record.carried_crc) {
-    return;
-  }
+  if (look_first && RecordedBaseIs(sheet_file, base, record)) return;
   FileSystem& files = Files();
   HistoryEntries entries;
   bool made = false;
