@@ -74,6 +74,12 @@ std::vector<Version> StepsSince(uint32_t crc) {
   return {};
 }
 
+// " and adds this sheet's 30": what the merge takes from the sheet.
+std::string AddsText(int added) {
+  return added == 0 ? " and adds no change of the sheet's own"
+                    : " and adds this sheet's " + std::to_string(added);
+}
+
 // The merge's word: the steps since the base, and what is kept and added.
 std::string MergeText(const SheetBase& base, const Merge& merge) {
   std::string steps;
@@ -97,8 +103,17 @@ std::string MergeText(const SheetBase& base, const Merge& merge) {
          steps + "); the import keeps " +
          (kept == 1 ? "that newer change"
                     : "those " + std::to_string(kept) + " newer changes") +
-         (added == 0 ? " and adds no change of the sheet's own"
-                     : " and adds this sheet's " + std::to_string(added));
+         AddsText(added);
+}
+
+// The word of a merge in step with what the sheet's last import wrote.
+std::string InStepText(const Merge& merge) {
+  const int kept = merge.kept_stations;
+  return std::string(kDatabaseFile) +
+         " holds newer values than this sheet in " + std::to_string(kept) +
+         (kept == 1 ? " station" : " stations") +
+         ", which its last import kept; the import keeps them again" +
+         AddsText(merge.sheet_stations);
 }
 
 // The bytes of field `column` of station `station` in `db`.
@@ -303,32 +318,19 @@ MergedImport MergeImport(const Sheet& sheet, const Import& import,
     TellConflicts(sheet, import, current, out);
     return out;
   }
-  if (out.base.in_step) {
-    // In step with what its last import wrote: the newer values that
-    // import kept are kept again, and told while the sheet shows older
-    // ones.
-    const int kept = out.merge.kept_stations, added = out.merge.sheet_stations;
-    if (kept == 0) return out;
-    warn("merged",
-         std::string(kDatabaseFile) +
-             " holds newer values than this sheet in " + std::to_string(kept) +
-             (kept == 1 ? " station" : " stations") +
-             ", which its last import kept; the import keeps them again" +
-             (added == 0 ? " and adds no change of the sheet's own"
-                         : " and adds this sheet's " + std::to_string(added)));
-    out.findings.back().summary =
-        std::string(kDatabaseFile) +
-        " newer than this sheet: " + std::to_string(kept) +
-        (kept == 1 ? " station kept, " : " stations kept, ") +
-        std::to_string(added) + " of this sheet's added";
-    return out;
-  }
-  warn("merged", MergeText(out.base, out.merge));
+  // In step with what its last import wrote, the newer values that import
+  // kept are kept again, and told while the sheet shows older ones.
+  const bool in_step = out.base.in_step;
+  const int kept = out.merge.kept_stations;
+  if (in_step && kept == 0) return out;
+  warn("merged",
+       in_step ? InStepText(out.merge) : MergeText(out.base, out.merge));
   out.findings.back().summary =
-      std::string(kDatabaseFile) + " changed " + SinceText(out.base) + ": " +
-      std::to_string(out.merge.kept_stations) +
-      (out.merge.kept_stations == 1 ? " newer station kept, "
-                                    : " newer stations kept, ") +
+      std::string(kDatabaseFile) +
+      (in_step ? " newer than this sheet: "
+               : " changed " + SinceText(out.base) + ": ") +
+      std::to_string(kept) + (in_step ? " station" : " newer station") +
+      (kept == 1 ? " kept, " : "s kept, ") +
       std::to_string(out.merge.sheet_stations) + " of this sheet's added";
   return out;
 }

@@ -547,12 +547,15 @@ bool XmlReader::PlainChildText(std::string_view child,
   }
   // Each compare stops at the document's terminating NUL, which no name
   // holds.
-  const auto name_at = [](const char* p, std::string_view name) {
-    if (name.size() == 1) return p[0] == name[0] && p[1] == '>';
-    for (size_t i = 0; i < name.size(); ++i) {
-      if (p[i] != name[i]) return false;
+  const auto begins = [](const char* q, std::string_view with) {
+    for (size_t i = 0; i < with.size(); ++i) {
+      if (q[i] != with[i]) return false;
     }
-    return p[name.size()] == '>';
+    return true;
+  };
+  const auto name_at = [&begins](const char* p, std::string_view name) {
+    if (name.size() == 1) return p[0] == name[0] && p[1] == '>';
+    return begins(p, name) && p[name.size()] == '>';
   };
   const char* p = p_;
   if (p[0] != '<') return false;
@@ -562,12 +565,6 @@ bool XmlReader::PlainChildText(std::string_view child,
     // leading or trailing spaces: the prefix xml is bound to its namespace
     // by definition, and the attribute changes no text this reader gives.
     constexpr std::string_view kPreserve = " xml:space=\"preserve\">";
-    const auto begins = [](const char* q, std::string_view with) {
-      for (size_t i = 0; i < with.size(); ++i) {
-        if (q[i] != with[i]) return false;
-      }
-      return true;
-    };
     if (!begins(p + 1, child) || !begins(p + 1 + child.size(), kPreserve)) {
       return false;
     }

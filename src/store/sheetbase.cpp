@@ -19,6 +19,18 @@ const std::string kDatabaseLine =
 
 constexpr std::string_view kBasePrefix = "base-";
 
+// The record at the head of a base file's `bytes`, and where its database
+// begins; npos where the head is not as RecordSheetBase() writes it.
+size_t ParseBaseHead(std::string_view bytes, Record& record) {
+  const size_t line = bytes.find("\n" + kDatabaseLine);
+  if (line == std::string_view::npos) return std::string_view::npos;
+  record = Record();
+  if (!ParseRecord(Series::kBases, bytes.substr(0, line + 1), record)) {
+    return std::string_view::npos;
+  }
+  return line + 1 + kDatabaseLine.size();
+}
+
 // Reads the base file `name` of the history; false where it is not there
 // whole, as RecordSheetBase() writes it.
 bool ReadBaseFile(const std::string& name, BaseFile& base) {
@@ -31,12 +43,9 @@ bool ReadBaseFile(const std::string& name, BaseFile& base) {
     return false;
   }
   const std::string_view bytes = base.read.view();
-  const size_t line = bytes.find("\n" + kDatabaseLine);
-  if (line == std::string_view::npos) return false;
-  const size_t start = line + 1 + kDatabaseLine.size();
-  if (bytes.size() - start != kDatabaseSize) return false;
-  base.record = Record();
-  if (!ParseRecord(Series::kBases, bytes.substr(0, line + 1), base.record)) {
+  const size_t start = ParseBaseHead(bytes, base.record);
+  if (start == std::string_view::npos ||
+      bytes.size() - start != kDatabaseSize) {
     return false;
   }
   base.db = bytes.substr(start, kDatabaseSize);
@@ -62,15 +71,14 @@ bool RecordedBaseIs(const std::string& sheet_file, std::string_view db,
     filled += static_cast<size_t>(n);
   }
   const std::string_view first(piece, filled);
-  const size_t line = first.find("\n" + kDatabaseLine);
-  if (line == std::string_view::npos) return false;
   Record old;
-  if (!ParseRecord(Series::kBases, first.substr(0, line + 1), old) ||
-      old.sheet != sheet_file || old.base_crc != record.base_crc ||
+  const size_t start = ParseBaseHead(first, old);
+  if (start == std::string_view::npos || old.sheet != sheet_file ||
+      old.base_crc != record.base_crc ||
       old.carried_crc != record.carried_crc) {
     return false;
   }
-  std::string_view rest = first.substr(line + 1 + kDatabaseLine.size());
+  std::string_view rest = first.substr(start);
   size_t compared = 0;
   for (;;) {
     if (rest.size() > db.size() - compared ||
